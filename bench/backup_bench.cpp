@@ -7,6 +7,7 @@
 // BM_RestoreInflating restores a small archive whose customers entry inflates to 256 MiB of
 // valid rows into an empty database file: the memory it reaches should not follow the entry.
 
+#include "bench_size.h"
 #include "data/backup/backup_archive.h"
 #include "data/backup/backup_service.h"
 #include "data/local/database_connection.h"
@@ -24,11 +25,14 @@
 
 namespace {
 
-constexpr int kOrders = 50'000;
+const int kOrders = BenchSize::of(50'000, 200);
 constexpr int kItemsPerOrder = 5;
-constexpr int kStockRows = 500'000;
-constexpr int kCatalogue = 2'000;
-const QString kMarker = QStringLiteral("50000 orders, 250000 lines, 500000 stocks, v1");
+const int kStockRows = BenchSize::of(500'000, 1'000);
+const int kCatalogue = BenchSize::of(2'000, 50);
+const QString kMarker = QStringLiteral("%1 orders, %2 lines, %3 stocks, v1")
+                            .arg(kOrders)
+                            .arg(kOrders * kItemsPerOrder)
+                            .arg(kStockRows);
 
 class FileDatabase final : public DatabaseContext
 {
@@ -218,7 +222,7 @@ QByteArray inflatingArchive(qint64 rows, int nameBytes, qint64 &jsonBytes)
 
 void BM_RestoreInflating(benchmark::State &state)
 {
-    constexpr qint64 kRows = 131'072;
+    const qint64 kRows = BenchSize::of(131'072, 256);
     constexpr int kNameBytes = 2'000;
     const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("brindo_bench_inflate"));
     QDir(folder).removeRecursively();

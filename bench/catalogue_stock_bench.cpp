@@ -1,6 +1,7 @@
 // Catalogue and stock reads on a generated shop: 20,000 items and 2,000,000 stock rows.
 // The database file is written once per run into a temporary folder.
 
+#include "bench_size.h"
 #include "foundation/utils/id_gen.h"
 #include "data/local/daos/product_dao.h"
 #include "data/local/daos/stock_dao.h"
@@ -23,8 +24,8 @@
 
 namespace {
 
-constexpr int kItems = 20000;
-constexpr int kStockRows = 2000000;
+const int kItems = BenchSize::of(20000, 200);
+const int kStockRows = BenchSize::of(2000000, 2000);
 
 class BenchDatabase final : public DatabaseContext
 {

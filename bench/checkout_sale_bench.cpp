@@ -11,6 +11,7 @@
 
 #include "bare_sqlite.h"
 #include "bench_fixture.h"
+#include "bench_size.h"
 #include "foundation/utils/date_x.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/order_dao.h"
@@ -29,10 +30,10 @@
 
 namespace {
 
-constexpr int kRows = 2'000'000;
-constexpr int kItems = 20'000;
+const int kRows = BenchSize::of(2'000'000, 2'000);
+const int kItems = BenchSize::of(20'000, 200);
 constexpr int kPlainLines = 8;
-const QString kMarker = QStringLiteral("checkout: 2000000 rows, 20000 items, v2");
+const QString kMarker = QStringLiteral("checkout: %1 rows, %2 items, v2").arg(kRows).arg(kItems);
 // The two items made on sale and their materials.
 const char *const kBaked[2] = {"bake-a", "bake-b"};
 const char *const kMaterials[2][2] = {{"flour", "butter"}, {"sugar", "egg"}};

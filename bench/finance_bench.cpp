@@ -4,6 +4,7 @@
 // into a temporary folder.
 
 #include "bench_fixture.h"
+#include "bench_size.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/date_x.h"
 #include "data/local/daos/account_dao.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
-constexpr int kStatements = 200000;
-constexpr int kToday = 1000;
+const int kStatements = BenchSize::of(200000, 500);
+const int kToday = BenchSize::of(1000, 10);
 constexpr int kAccounts = 5;
 constexpr qint64 kDay = 86400;
 constexpr qint64 kDays = 730;

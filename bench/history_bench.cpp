@@ -38,6 +38,7 @@
 #include "domain/sale/cart_state.h"
 #include "application/reports/data/report_repository.h"
 #include "domain/reports/report_period.h"
+#include "bench_size.h"
 #include "history_shop.h"
 
 #include <QDir>
@@ -458,7 +459,7 @@ void countKept(benchmark::State &state, DatabaseConnection &db, const char *pref
 int keptSales()
 {
     const int given = qEnvironmentVariableIntValue("BRINDO_BENCH_KEPT_SALES");
-    return given > 0 ? given : 10'000;
+    return given > 0 ? given : BenchSize::of(10'000, 20);
 }
 
 void BM_KeptWrites(benchmark::State &state)
@@ -537,7 +538,7 @@ void BM_StockValue(benchmark::State &state)
 // till finds it open, and a run of one iteration must not time the opening.
 void openBeforeTiming(AppDatabase &db)
 {
-    db.connection().scalar(QStringLiteral("SELECT 1"));
+    (void)db.connection().scalar(QStringLiteral("SELECT 1"));
 }
 
 // The two numbers a sale takes, over the numbers stored today.
@@ -677,8 +678,10 @@ QList<int> sizes()
 {
     QList<int> out;
     const QByteArray given = qgetenv("BRINDO_BENCH_HISTORY_SIZES");
-    for (const QByteArray &size :
-         (given.isEmpty() ? QByteArray("10000,200000,1000000") : given).split(',')) {
+    for (const QByteArray &size : (!given.isEmpty()     ? given
+                                   : BenchSize::smoke() ? QByteArray("300")
+                                                        : QByteArray("10000,200000,1000000"))
+                                      .split(',')) {
         out << size.toInt();
     }
     return out;

@@ -7,6 +7,7 @@
 // size and found again by its marker, so that only the first run of a size pays for it.
 
 #include "bench_fixture.h"
+#include "bench_size.h"
 #include "foundation/utils/date_x.h"
 #include "data/local/database_connection.h"
 #include "data/local/open_connection.h"
@@ -20,8 +21,8 @@
 
 namespace HistoryShop {
 
-inline constexpr int kItems = 20'000;
-inline constexpr int kRawMaterials = 1'000;
+inline const int kItems = BenchSize::of(20'000, 200);
+inline const int kRawMaterials = BenchSize::of(1'000, 10);
 inline constexpr int kOrdersPerDay = 275;
 inline constexpr int kLinesPerOrder = 5;
 // The item every fortieth line sells: the best seller, with the longest ledger.

@@ -1,5 +1,6 @@
 // The full job upload over 1,000 photos of 200 KB against a scripted server: the first run reads,
 // hashes and uploads every file; the second finds every checksum in the cache and reads none.
+#include "bench_size.h"
 #include "application/jobs/data/job_cloud_fixture.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr int kPhotos = 1000;
+const int kPhotos = BenchSize::of(1000, 10);
 constexpr qint64 kPhotoBytes = 200 * 1024;
 
 JobCloudFixture &fixture()

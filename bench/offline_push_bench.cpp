@@ -13,6 +13,7 @@
 // Needs BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS, as the peer tests do.
 
 #include "bench_fixture.h"
+#include "bench_size.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "foundation/utils/clock.h"
 #include "foundation/utils/id_gen.h"
@@ -49,7 +50,7 @@
 
 namespace {
 
-constexpr int kSales = 200;
+const int kSales = BenchSize::of(200, 3);
 
 // Counts what goes to the server.
 class CountingTransport final : public HttpTransport

@@ -8,6 +8,7 @@
 // report and the dashboard over 100,000 recorded order rows and 500,000 line rows.
 
 #include "bench_fixture.h"
+#include "bench_size.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/app_constants.h"
 #include "foundation/utils/clock.h"
@@ -46,20 +47,20 @@
 
 namespace {
 
-constexpr int kOrders = 200000;
+const int kOrders = BenchSize::of(200000, 500);
 constexpr int kLinesPerOrder = 5;
 constexpr int kProducts = 500;
 constexpr int kCategories = 20;
-constexpr int kCustomers = 2000;
-constexpr int kPurchases = 20000;
+const int kCustomers = BenchSize::of(2000, 20);
+const int kPurchases = BenchSize::of(20000, 50);
 constexpr int kLinesPerPurchase = 3;
 constexpr int kSuppliers = 50;
 constexpr qint64 kDay = 86400;
 // 2024-06-30 00:00:00 UTC; the history ends there.
 constexpr qint64 kNow = 1719705600;
-constexpr qint64 kDefaultHistoryDays = 730;
-constexpr int kCloudOrders = 100000;
-constexpr int kCloudLines = 500000;
+const qint64 kDefaultHistoryDays = BenchSize::of(730, 30);
+const int kCloudOrders = BenchSize::of(100000, 500);
+const int kCloudLines = BenchSize::of(500000, 2500);
 
 using BenchDatabase = BenchFixture::FileDatabase;
 

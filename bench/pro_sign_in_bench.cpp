@@ -7,6 +7,7 @@
 // Needs BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS, as the peer tests do. Runs
 // offscreen unless QT_QPA_PLATFORM says otherwise.
 
+#include "bench_size.h"
 #include "application/core/app_mode/app_mode_providers.h"
 #include "application/core/cloud/cloud_read_providers.h"
 #include "application/core/session/session_providers.h"
@@ -20,6 +21,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <span>
 
 namespace {
 
@@ -136,7 +139,8 @@ int main(int argc, char **argv)
         {"demo", "owner", "printed owner"},
     };
     int failed = 0;
-    for (const Visit &visit : visits)
+    // A smoke run signs in once.
+    for (const Visit &visit : std::span(visits).first(BenchSize::smoke() ? 1 : std::size(visits)))
         failed += run(*peer, visit);
     return failed == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // are taken out again after each run.
 
 #include "bench_fixture.h"
+#include "bench_size.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/production_dao.h"
 #include "data/local/daos/stock_dao.h"
@@ -18,10 +19,10 @@
 
 namespace {
 
-constexpr int kRows = 2'000'000;
-constexpr int kItems = 20'000;
+const int kRows = BenchSize::of(2'000'000, 2'000);
+const int kItems = BenchSize::of(20'000, 200);
 constexpr int kMaterials = 10;
-const QString kMarker = QStringLiteral("production: 2000000 rows, 20000 items, v1");
+const QString kMarker = QStringLiteral("production: %1 rows, %2 items, v1").arg(kRows).arg(kItems);
 const QString kRecipe = QStringLiteral("r-bread");
 const QString kBread = QStringLiteral("bread");
 

@@ -7,6 +7,7 @@
 // again outside the timing); "MirroredRows" pulls the newest 50,000 ledger rows again (updated
 // in place). Fixtures are built once into the temp folder and reused by later runs.
 
+#include "bench_size.h"
 #include "foundation/storage/memory_secure_storage.h"
 #include "data/remote/token_store.h"
 #include "data/remote/write_queue.h"
@@ -24,12 +25,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
 
-constexpr int kPulled = 50'000;
-constexpr int kItems = 500;
+const int kPulled = BenchSize::of(50'000, 500);
+const int kItems = BenchSize::of(500, 10);
 
 QString fixtureFolder(int ledgerRows)
 {
@@ -39,7 +41,7 @@ QString fixtureFolder(int ledgerRows)
 
 QString marker(int ledgerRows)
 {
-    return QStringLiteral("%1 rows paired, v1").arg(ledgerRows);
+    return QStringLiteral("%1 rows paired, v2").arg(ledgerRows);
 }
 
 bool fixtureIsReady(int ledgerRows)
@@ -116,7 +118,8 @@ QByteArray answerOf(const QString &cloudPrefix, int firstNumber)
         if (i > 0)
             body += ',';
         body += "{\"id\":\"" + cloudPrefix.toStdString() + std::to_string(firstNumber + i)
-                + "\",\"local_id\":\"x\",\"item\":\"ci-" + std::to_string(i % kItems)
+                + "\",\"local_id\":\"stock:bench-" + cloudPrefix.toStdString()
+                + std::to_string(firstNumber + i) + "\",\"item\":\"ci-" + std::to_string(i % kItems)
                 + "\",\"stock_card\":null,\"type\":\"Out\",\"qty\":-2,\"stock\":0,"
                   "\"unit\":null,\"source_qty\":null,\"conversion_factor\":null,\"orders\":null,"
                   "\"production\":null,\"note\":\"Penjualan SO-250102001\","
@@ -150,7 +153,11 @@ struct Mirror
         , sync(fixtureFolder(ledgerRows))
         , store(sync)
         , transport(std::move(answer))
-    {}
+    {
+        // The client sends nothing without a session.
+        tokens.save(QStringLiteral("bench-token"), std::numeric_limits<qint64>::max(),
+                    QStringLiteral("bench-refresh"));
+    }
 
     void pull() { stocks.pull(db, store, QStringLiteral("t1"), std::nullopt); }
 
@@ -175,6 +182,8 @@ void BM_StockMirrorNewRows(benchmark::State &state)
         state.PauseTiming();
         mirror.db.connection().execute(QStringLiteral("DELETE FROM stocks WHERE id > ?"),
                                        {ledgerRows});
+        mirror.db.connection().execute(
+            QStringLiteral("DELETE FROM stock_sync_keys WHERE stock_id > ?"), {ledgerRows});
         mirror.sync.connection().execute(
             QStringLiteral("DELETE FROM id_map WHERE collection = 'Stocks' AND cloud_id LIKE "
                            "'new-%'"));
@@ -183,9 +192,17 @@ void BM_StockMirrorNewRows(benchmark::State &state)
     state.counters["rows/s"] =
         benchmark::Counter(kPulled, benchmark::Counter::kIsIterationInvariantRate);
 }
+// The ledger's sizes.
+void ledgers(benchmark::internal::Benchmark *bench)
+{
+    if (BenchSize::smoke())
+        bench->Arg(2'000);
+    else
+        bench->Arg(500'000)->Arg(2'000'000);
+}
+
 BENCHMARK(BM_StockMirrorNewRows)
-    ->Arg(500'000)
-    ->Arg(2'000'000)
+    ->Apply(ledgers)
     ->ArgName("ledger")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
@@ -201,8 +218,7 @@ void BM_StockMirrorMirroredRows(benchmark::State &state)
         benchmark::Counter(kPulled, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_StockMirrorMirroredRows)
-    ->Arg(500'000)
-    ->Arg(2'000'000)
+    ->Apply(ledgers)
     ->ArgName("ledger")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -10,6 +10,7 @@
 // journal (DELETE) files had before. Compare runs with
 //   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+#include "bench_size.h"
 #include "data/local/app_database.h"
 #include "data/local/daos/order_dao.h"
 #include "data/local/daos/order_query_dao.h"
@@ -30,15 +31,17 @@
 
 namespace {
 
-constexpr int kRows = 2'000'000;
-constexpr int kItems = 20'000;
+const int kRows = BenchSize::of(2'000'000, 2'000);
+const int kItems = BenchSize::of(20'000, 200);
 constexpr int kSaleLines = 10;
-constexpr int kBestSellerRows = 15'000;
-constexpr int kTailItems = 2'000;
-constexpr int kOrders = 200'000;
+const int kBestSellerRows = BenchSize::of(15'000, 50);
+const int kTailItems = BenchSize::of(2'000, 20);
+const int kOrders = BenchSize::of(200'000, 100);
 constexpr int kOrderLines = 5;
-const QString kMarker =
-    QStringLiteral("2000000 rows, 20000 items, best seller, tail, 200000 orders, v3");
+const QString kMarker = QStringLiteral("%1 rows, %2 items, best seller, tail, %3 orders, v3")
+                            .arg(kRows)
+                            .arg(kItems)
+                            .arg(kOrders);
 const QString kBestSeller = QStringLiteral("item-best");
 
 QString fixtureFolder()

@@ -1,6 +1,7 @@
 // The stock report of a large catalogue: laid out twice (page count, then paint) and written.
 // Run by hand: ./build/release/bench/stock_pdf_bench
 
+#include "bench_size.h"
 #include "application/services/pdf/stock_pdf_service.h"
 
 #include <QGuiApplication>
@@ -21,7 +22,7 @@ void BM_StockPdf(benchmark::State &state)
         bytes = StockPdfService::build(QStringLiteral("Toko Contoh"), rows).size();
     state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_StockPdf)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StockPdf)->Arg(BenchSize::of(20000, 50))->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

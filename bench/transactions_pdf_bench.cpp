@@ -2,6 +2,7 @@
 // then paint) and written, as the export does on its worker. Reports the peak resident memory.
 // Run by hand: ./build/release/bench/transactions_pdf_bench
 
+#include "bench_size.h"
 #include "application/transactions/transactions_pdf_service.h"
 
 #include <QGuiApplication>
@@ -38,7 +39,10 @@ void BM_TransactionsPdf(benchmark::State &state)
     state.counters["bytes"] = double(bytes);
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
 }
-BENCHMARK(BM_TransactionsPdf)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransactionsPdf)
+    ->Arg(BenchSize::of(10000, 50))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

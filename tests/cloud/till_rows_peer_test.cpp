@@ -466,17 +466,25 @@ TEST_F(OwnStockRowsPeerTest, AWriteWhosePairWasNeverStoredStaysOneRowThroughAMir
     }
 }
 
-// A till whose files the last version made, which kept no stock keys: what it sent and paired (a
-// day pushed from the outbox and a count sent straight to the cloud), a count the cloud took whose
-// pair it never stored, a day queued offline and a sale killed before its hand-over, left as kept
-// writes. This version opens the files and pushes; then the sync file is lost. Whenever the
-// mirror of the ledger runs (right after the upgrade, after the push, after the loss), every row
-// stays one row, the cloud's.
+// A till whose files an earlier version made, one that kept no stock keys (and maybe then one that
+// kept them only from its upgrade on), or the last one with a damaged list of steps: what it sent
+// and paired (a day pushed from the outbox and a count sent straight to the cloud), a count the
+// cloud took whose pair it never stored, a day queued offline and a sale killed before its
+// hand-over, left as kept writes. This version opens the files and pushes; then the sync file is
+// lost. Whenever the mirror of the ledger runs (right after the upgrade, after the push, after the
+// loss), every row stays one row, the cloud's.
+//
+// What the till ran before this version: one that kept no keys; or that one, then the one that
+// kept them from its upgrade on (its first open made the table, empty of the older rows' keys);
+// or the last one, whose list of the steps a file owes lost its column.
+enum class LastVersions { KeptNoKeys, UpgradedTwice, DamagedStepList };
+
 struct UpgradePath
 {
     const char *name;
     bool mirrorFirst;      // right after the upgrade, before the push
     bool mirrorBeforeLoss; // after the push, before the sync file is lost
+    LastVersions last = LastVersions::KeptNoKeys;
 };
 
 void PrintTo(const UpgradePath &path, std::ostream *out)
@@ -535,18 +543,32 @@ protected:
                          .note = QString::fromLatin1(note)});
         };
         count(5, "Temuan");
+        DatabaseConnection &main = till.main.connection();
         DatabaseConnection &sync = till.syncDb.connection();
         sync.executeScript(QStringLiteral(
             "CREATE TEMP TRIGGER lost_pair BEFORE INSERT ON id_map WHEN NEW.collection = "
             "'Stocks' BEGIN SELECT RAISE(ABORT, 'killed'); END;"));
         count(-3, "Rusak");
         sync.executeScript(QStringLiteral("DROP TRIGGER temp.lost_pair;"));
+        const qint64 olderRows = main.scalar(QStringLiteral("SELECT MAX(id) FROM stocks")).toInt();
         workOffline(till, days[1]);
         (void)sell(till, offlineRecorder<KilledAtHandOver>(till));
         ASSERT_EQ(ledgerRows(till), 19);
-        // The last version had no table of stock keys, nor of the steps a file owes.
-        till.main.connection().executeScript(
-            QStringLiteral("DROP TABLE stock_sync_keys; DROP TABLE upkeep_owed;"));
+        // None of those versions kept a list of the upkeep steps a file has run.
+        main.executeScript(QStringLiteral("DROP TABLE IF EXISTS upkeep_done; "
+                                          "DROP TABLE IF EXISTS upkeep_owed;"));
+        switch (GetParam().last) {
+        case LastVersions::KeptNoKeys:
+            main.executeScript(QStringLiteral("DROP TABLE stock_sync_keys;"));
+            break;
+        case LastVersions::UpgradedTwice:
+            main.execute(QStringLiteral("DELETE FROM stock_sync_keys WHERE stock_id <= ?"),
+                         {olderRows});
+            break;
+        case LastVersions::DamagedStepList:
+            main.executeScript(QStringLiteral("CREATE TABLE upkeep_owed (name TEXT);"));
+            break;
+        }
     }
 
     std::unique_ptr<QLockFile> m_turn;
@@ -582,12 +604,13 @@ TEST_P(UpgradedTillPeerTest, EveryRowStaysOneRowThroughThePushTheLossOfTheSyncFi
     expectDocumentsWhole(days);
 }
 
-INSTANTIATE_TEST_SUITE_P(Upgrade, UpgradedTillPeerTest,
-                         ::testing::Values(UpgradePath{"SyncFileLostAfterThePush", false, false},
-                                           UpgradePath{"MirrorRightAfterTheUpgrade", true, false},
-                                           UpgradePath{"MirrorBeforeAndAfterThePush", true, true}),
-                         [](const ::testing::TestParamInfo<UpgradePath> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Upgrade, UpgradedTillPeerTest,
+    ::testing::Values(UpgradePath{"SyncFileLostAfterThePush", false, false},
+                      UpgradePath{"MirrorRightAfterTheUpgrade", true, false},
+                      UpgradePath{"MirrorBeforeAndAfterThePush", true, true},
+                      UpgradePath{"UpgradedTwice", false, false, LastVersions::UpgradedTwice},
+                      UpgradePath{"DamagedStepList", true, false, LastVersions::DamagedStepList}),
+    [](const ::testing::TestParamInfo<UpgradePath> &info) { return std::string(info.param.name); });
 
 } // namespace

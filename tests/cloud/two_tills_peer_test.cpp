@@ -1,7 +1,8 @@
 // Two tills of one shop sell on the same day while offline, so each numbers its payment
 // "TRX/250115/001". Against the real local server: the cloud stores the two payments under two
 // numbers, a full re-sync of a till takes both, and a till's mirror brings both without the
-// local numbers standing in each other's way. The tenant "tills" is these tests' own. Skipped
+// local numbers standing in each other's way. A sale whose number from the cloud the till never
+// took takes it at the next push or mirror. The tenant "tills" is these tests' own. Skipped
 // unless ./scripts/test started the server.
 
 #include "foundation/utils/clock.h"
@@ -97,5 +98,121 @@ TEST_F(TwoTillsPeerTest, PaymentsOfOneDayFromTwoTillsGetTwoNumbersAndTheShopReSy
                         .waitForFinished());
     EXPECT_EQ(numbersOf(second, paid), cloudNumbers);
 }
+
+// A till sells straight to the cloud, which answers with another number than the till's own
+// (another till took that one first), and the step that would give the sale the cloud's number
+// never runs: killed, or failing. Then two more sales wait offline. Whether the next start
+// pushes first or mirrors first, the sale takes the cloud's number, the stock mirror brings the
+// other till's rows, and the later sales are sent under the cloud's numbers.
+struct NumberRecovery
+{
+    const char *name;
+    bool mirrorFirst;
+};
+
+void PrintTo(const NumberRecovery &recovery, std::ostream *out)
+{
+    *out << recovery.name;
+}
+
+// 10:00 on 3 February 2025 in Jakarta, a day of these tests alone.
+constexpr qint64 NumberDay = 1738551600;
+
+class UntakenNumberPeerTest : public TillPeerTest,
+                              public ::testing::WithParamInterface<NumberRecovery>
+{
+protected:
+    UntakenNumberPeerTest()
+        : TillPeerTest("tills")
+    {}
+
+    // The till straight on the cloud, as the owner.
+    std::shared_ptr<SyncRecorder> online(Till &till, SyncService &service) const
+    {
+        return std::make_shared<SyncRecorder>(till.store, m_branch, SyncRecorder::Signals{},
+                                              &service, true, true, &till.pending);
+    }
+
+    void mirrorStocksAndOrders(Till &till) const
+    {
+        ASSERT_NO_THROW(
+            serviceOf(till, *m_owner, "owner")
+                ->mirrorCollectionsAfterRead({QStringLiteral("Stocks"), QStringLiteral("Orders")})
+                .waitForFinished());
+    }
+
+    // The numbers of the sales as the cloud holds them and as the till does.
+    QStringList cloudNumbers(const QStringList &sales) const
+    {
+        QStringList numbers;
+        for (const QString &sale : sales) {
+            const Json rows = cloudRows("Orders", {{"local_id", {{"_eq", sale}}}}, "number");
+            numbers << (rows.size() == 1 ? rows[0]["number"].get<QString>() : QStringLiteral("?"));
+        }
+        return numbers;
+    }
+    static QStringList localNumbers(Till &till, const QStringList &sales)
+    {
+        QStringList numbers;
+        for (const QString &sale : sales) {
+            const std::optional<OrderRow> order = till.orders.getOrder(sale);
+            numbers << (order ? order->number : QStringLiteral("?"));
+        }
+        return numbers;
+    }
+
+    ScopedFixedClock m_clock{NumberDay};
+    QTemporaryDir m_tillFolder;
+    QTemporaryDir m_otherFolder;
+};
+
+TEST_P(UntakenNumberPeerTest, TheSaleTakesTheCloudsNumberAndTheTillsLaterSalesAreSent)
+{
+    // The other till sells first: the cloud holds a sale under the day's first number.
+    Till other(m_otherFolder.path());
+    stock(other);
+    const QString otherSale = sell(other, online(other, *serviceOf(other, *m_owner, "owner")));
+
+    auto till = std::make_unique<Till>(m_tillFolder.path());
+    stock(*till);
+    till->main.connection().executeScript(
+        QStringLiteral("CREATE TEMP TRIGGER killed BEFORE UPDATE OF number ON orders "
+                       "BEGIN SELECT RAISE(ABORT, 'killed'); END;"));
+    const QString first = sell(*till, online(*till, *serviceOf(*till, *m_owner, "owner")));
+    ASSERT_EQ(localNumbers(*till, {first}), QStringList{QStringLiteral("SO-250203001")});
+    ASSERT_NE(cloudNumbers({first}), localNumbers(*till, {first}));
+    ASSERT_EQ(till->store.pendingCount(), 0);
+
+    // The next start, two sales later made offline.
+    till = std::make_unique<Till>(m_tillFolder.path());
+    const QStringList later = {sell(*till, offlineRecorder(*till)),
+                               sell(*till, offlineRecorder(*till))};
+    if (GetParam().mirrorFirst)
+        mirrorStocksAndOrders(*till);
+    push(*till);
+    EXPECT_EQ(till->store.pendingCount(), 0);
+    EXPECT_EQ(localNumbers(*till, {first}), cloudNumbers({first}));
+    mirrorStocksAndOrders(*till);
+
+    const QStringList sales = QStringList{first, otherSale} + later;
+    EXPECT_EQ(localNumbers(*till, sales), cloudNumbers(sales));
+    // The ledger of the shop's item holds every cloud row, the other till's too, beside the
+    // count the till started with.
+    const QString kopi =
+        cloudRows("Items", {{"local_id", {{"_eq", m_item}}}}, "id")[0]["id"].get<QString>();
+    const size_t cloudLedger = cloudRows("Stocks", {{"item", {{"_eq", kopi}}}}, "id").size();
+    EXPECT_EQ(cloudLedger, 4U);
+    EXPECT_EQ(till->main.connection()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM stocks WHERE item = ?"), {m_item})
+                  .toInt(),
+              qint64(cloudLedger) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(NextStart, UntakenNumberPeerTest,
+                         ::testing::Values(NumberRecovery{"PushFirst", false},
+                                           NumberRecovery{"MirrorFirst", true}),
+                         [](const ::testing::TestParamInfo<NumberRecovery> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

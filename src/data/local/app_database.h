@@ -65,7 +65,7 @@
     X(diningTables, DiningTables)                                                                  \
     X(pendingSyncWrites, PendingSyncWrites)                                                        \
     X(stockSyncKeys, StockSyncKeys)                                                                \
-    X(upkeepOwed, UpkeepOwed)
+    X(upkeepDone, UpkeepDone)
 
 // The current stock branch id, or none; asked again at every use.
 using StockBranchResolver = std::function<std::optional<QString>()>;

@@ -19,6 +19,7 @@
 #include "data/local/demo_catalogue.h"
 #include "data/local/local_wipe_tables.h"
 #include "data/local/loyalty_pending_exception.h"
+#include "data/local/schema_upkeep.h"
 #include "data/local/seed_service.h"
 
 #include <QByteArray>
@@ -443,8 +444,10 @@ void DemoService::wipeLocal()
         for (const TableName table :
              {Tables::OrderAttachments, Tables::JobStatusLogs, Tables::LoyaltyCheckouts,
               Tables::LoyaltyTransactions, Tables::LoyaltyAccounts, Tables::LoyaltyPrograms,
-              Tables::PendingSyncWrites, Tables::StockSyncKeys, Tables::UpkeepOwed})
+              Tables::PendingSyncWrites, Tables::StockSyncKeys, Tables::UpkeepDone})
             emptyTable(table);
+        // With the ledger and its keys gone, no key is owed.
+        SchemaUpkeep::settle(connection, SchemaUpkeep::stockKeysStep);
     });
 }
 

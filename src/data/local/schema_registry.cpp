@@ -1,5 +1,7 @@
 #include "data/local/schema_registry.h"
 
+#include "data/local/schema_upkeep.h"
+
 #include <QStringList>
 
 #include <cstring>
@@ -178,6 +180,9 @@ QString Schema::createScript()
     for (const IndexInfo &index : kIndexes)
         statements << createIndexSql(index);
     statements << stockBalancesScript();
+    // A file made whole owes no upkeep step.
+    statements << QStringLiteral("INSERT OR IGNORE INTO upkeep_done (step) VALUES ('%1');")
+                      .arg(QLatin1StringView(SchemaUpkeep::stockKeysStep));
     return statements.join(QLatin1Char('\n'));
 }
 

@@ -96,8 +96,8 @@ inline constexpr int version = 15;
 [[nodiscard]] QString createIndexSql(const IndexInfo &index);
 // ALTER TABLE ... ADD COLUMN with the column's full definition (type, null, default, check).
 [[nodiscard]] QString addColumnSql(const TableInfo &table, const ColumnInfo &column);
-// Every table, then every index, then the stock balance totals; one statement a line, safe to run
-// on a database that has them.
+// Every table, then every index, then the stock balance totals, and the upkeep steps noted as run;
+// one statement a line, for a new file (a file of an earlier version is brought up by the upkeep).
 [[nodiscard]] QString createScript();
 
 // stock_balances: the live ledger rows of stocks summed per (item, branch), kept by triggers on

@@ -126,14 +126,15 @@ QStringList SchemaUpkeep::rowRepairs()
 
 bool SchemaUpkeep::owes(DatabaseConnection &db, const char *step)
 {
-    return !db.scalar(QStringLiteral("SELECT 1 FROM upkeep_owed WHERE step = ?"),
-                      {QString::fromLatin1(step)})
-                .isNull();
+    return db
+        .scalar(QStringLiteral("SELECT 1 FROM upkeep_done WHERE step = ?"),
+                {QString::fromLatin1(step)})
+        .isNull();
 }
 
 void SchemaUpkeep::settle(DatabaseConnection &db, const char *step)
 {
-    db.execute(QStringLiteral("DELETE FROM upkeep_owed WHERE step = ?"),
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO upkeep_done (step) VALUES (?)"),
                {QString::fromLatin1(step)});
 }
 
@@ -180,16 +181,18 @@ void SchemaUpkeep::ensureSchema(DatabaseConnection &db)
     createTables(db, {TableId::DiningTables});
     // The sync writes kept beside their changes until the outbox holds them.
     createTables(db, {TableId::PendingSyncWrites});
-    createTables(db, {TableId::UpkeepOwed});
-    // The keys this till's stock rows went out with. A file of a version that kept none owes
-    // the keys of the rows it sent and queued before: the table and the debt are made together.
-    if (!tableExists(db, QStringLiteral("stock_sync_keys"))) {
-        db.transaction([&db] {
-            createTables(db, {TableId::StockSyncKeys});
-            db.execute(QStringLiteral("INSERT OR IGNORE INTO upkeep_owed (step) VALUES (?)"),
-                       {QString::fromLatin1(stockKeysStep)});
-        });
-    }
+    // The steps this file has run. A list without its column cannot say what was run: it is
+    // made again, empty, so the steps run once more. The last versions listed the steps a file
+    // owed instead, and missed those of a file they found with the steps' tables already made;
+    // every step not listed as done is owed.
+    const QString done = QString::fromLatin1(Tables::UpkeepDone.sql());
+    if (tableExists(db, done) && !columnExists(db, done, QStringLiteral("step")))
+        db.execute(QStringLiteral("DROP TABLE upkeep_done"));
+    createTables(db, {TableId::UpkeepDone});
+    db.execute(QStringLiteral("DROP TABLE IF EXISTS upkeep_owed"));
+    // The keys this till's stock rows went out with; the step fills those of rows a version that
+    // kept none made.
+    createTables(db, {TableId::StockSyncKeys});
     addColumns(db, TableId::Orders,
                {"dining_table", "order_type", "tax_percentage", "tax_amount",
                 "service_charge_percentage", "service_charge_amount", "branch"});

@@ -23,13 +23,15 @@ void ensureSchema(DatabaseConnection &db);
 // and the order branch back-fill.
 [[nodiscard]] QStringList rowRepairs();
 
-// The step a file of a version that kept no stock keys owes: its stock_sync_keys are filled from
-// what the till holds of its sends in both databases (StockSyncKeys::fillOwed).
+// The step that fills stock_sync_keys from what the till holds of its sends in both databases
+// (StockSyncKeys::fillOwed), for the rows a version that kept no keys, or not all of them, made.
 inline constexpr const char *stockKeysStep = "stock_sync_keys";
 
-// Whether the file owes the step (upkeep_owed), and the step done: run by the step's owner in
-// the transaction that does it.
+// Whether the file owes the step: every file does that has not run it (upkeep_done), so a file
+// of any earlier version, or one whose list was damaged, runs it once; a file made whole by this
+// version has run every step. The step is safe to run again.
 [[nodiscard]] bool owes(DatabaseConnection &db, const char *step);
+// The step done: run by its owner in the transaction that does it.
 void settle(DatabaseConnection &db, const char *step);
 
 [[nodiscard]] bool tableExists(DatabaseConnection &db, const QString &table);

@@ -73,7 +73,7 @@ CheckoutBatchWriter::Answer CheckoutBatchWriter::send(const QString &checkoutId,
     if (!mappings.is_array())
         throw AppException(QStringLiteral("Mapping checkout batch tidak tersedia."));
     Answer result;
-    result.mapped = storeMappings(mappings, finishQueued);
+    result.mapped = storeMappings(checkoutId, number, mappings, finishQueued);
     if (!number.isEmpty())
         result.orderNumber = number;
     return result;
@@ -123,11 +123,16 @@ Json CheckoutBatchWriter::post(const Json &body)
     return Json::parse(response.body.cbegin(), response.body.cend(), nullptr, false);
 }
 
-QSet<QPair<QString, QString>> CheckoutBatchWriter::storeMappings(const Json &mappings,
+QSet<QPair<QString, QString>> CheckoutBatchWriter::storeMappings(const QString &checkoutId,
+                                                                 const QString &number,
+                                                                 const Json &mappings,
                                                                  bool finishQueued)
 {
     QSet<QPair<QString, QString>> mapped;
     m_store.transaction([&] {
+        // The sale counts as sent with these pairs; its number is owed until the sale holds it.
+        if (!number.isEmpty())
+            m_store.oweOrderNumber(checkoutId, number);
         for (const Json &mapping : mappings) {
             const std::optional<QString> collection = textOf(mapping, "collection");
             const std::optional<QString> localPk = textOf(mapping, "local_pk");

@@ -24,7 +24,8 @@ public:
 };
 
 // Sends every write of one sale to "/brindo-checkout/complete" in one call, and stores what the
-// server answers: the id pairs of the rows it wrote, whose outbox entries are then finished.
+// server answers: the id pairs of the rows it wrote, whose outbox entries are then finished, and
+// the sale's number, owed to the sale (SyncStore::oweOrderNumber) until it takes it.
 // Payloads go as the repositories built them; the server resolves their local references, except
 // a reference to a row this till paired with another till's row of the same name (a dining
 // table, a unit), which the server knows by the other till's key: that goes as the cloud id.
@@ -66,7 +67,11 @@ private:
     [[nodiscard]] Json post(const Json &body);
     [[nodiscard]] QList<SyncWriteOperation>
     withPairedReferences(QList<SyncWriteOperation> operations) const;
-    [[nodiscard]] QSet<QPair<QString, QString>> storeMappings(const Json &mappings,
+    // The answer's pairs and the sale's number, owed until the sale takes it, in one
+    // transaction.
+    [[nodiscard]] QSet<QPair<QString, QString>> storeMappings(const QString &checkoutId,
+                                                              const QString &number,
+                                                              const Json &mappings,
                                                               bool finishQueued);
 
     DirectusClient &m_client;

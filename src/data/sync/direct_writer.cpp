@@ -128,13 +128,9 @@ bool DirectWriter::create(const QString &collection, const QString &localPk, con
             Json order = payload;
             order.erase("branch");
             const std::optional<QString> number = m_checkout(localPk, order, *branch);
-            // A sale of this device not sent yet that holds the number steps aside; it gets
-            // its own number when it is sent.
+            // Another order of this device that holds the number steps aside.
             if (number && !number->isEmpty())
-                OrderDao(m_mainDb).applyAuthoritativeOrderNumber(
-                    *number, localPk, [this](const QString &holder) {
-                        return !m_store.cloudIdFor(QString(C::Orders), holder).has_value();
-                    });
+                OrderDao(m_mainDb).applyAuthoritativeOrderNumber(*number, localPk);
             return true;
         }
     }

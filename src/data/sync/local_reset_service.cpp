@@ -4,6 +4,7 @@
 #include "data/local/database_context.h"
 #include "data/local/local_wipe_tables.h"
 #include "data/local/loyalty_pending_exception.h"
+#include "data/local/schema_upkeep.h"
 #include "data/sync/sync_store.h"
 
 LocalResetService::LocalResetService(DatabaseContext &db, SyncStore &syncStore)
@@ -28,8 +29,10 @@ void LocalResetService::wipeAll()
         for (const TableName table :
              {Tables::OrderAttachments, Tables::LoyaltyCheckouts, Tables::LoyaltyTransactions,
               Tables::LoyaltyAccounts, Tables::LoyaltyPrograms, Tables::JobStatusLogs,
-              Tables::PendingSyncWrites, Tables::StockSyncKeys, Tables::UpkeepOwed})
+              Tables::PendingSyncWrites, Tables::StockSyncKeys, Tables::UpkeepDone})
             emptyTable(table);
+        // With the ledger and its keys gone, no key is owed.
+        SchemaUpkeep::settle(connection, SchemaUpkeep::stockKeysStep);
     });
     m_syncStore.clearAllSyncData();
 }

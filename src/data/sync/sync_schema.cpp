@@ -34,6 +34,12 @@ const char kCreateMergedIds[] =
     "CREATE TABLE IF NOT EXISTS \"id_map_merged\" (\"collection\" TEXT NOT NULL, \"local_id\" "
     "TEXT NOT NULL, \"cloud_id\" TEXT NOT NULL, PRIMARY KEY (\"collection\", \"local_id\"))";
 
+// The number the cloud gave a sale of this device, kept with the answer's pairs until the sale
+// has taken it, so a crash or a failure in between leaves it owed, not lost.
+const char kCreateOwedNumbers[] =
+    "CREATE TABLE IF NOT EXISTS \"order_numbers_owed\" (\"order_id\" TEXT NOT NULL, \"number\" "
+    "TEXT NOT NULL, PRIMARY KEY (\"order_id\"))";
+
 const char kAddNextAttemptAt[] =
     "ALTER TABLE sync_outbox ADD COLUMN next_attempt_at INTEGER NOT NULL DEFAULT 0";
 // The sale an entry was queued with, so that the push can send the sale's entries together.
@@ -102,6 +108,7 @@ void repair(DatabaseConnection &db)
         "CREATE INDEX IF NOT EXISTS sync_outbox_checkout ON sync_outbox (checkout_id)"));
     // Added without a new version, as the column above: an older build never reads it.
     db.execute(sql(kCreateMergedIds));
+    db.execute(sql(kCreateOwedNumbers));
 }
 
 } // namespace

@@ -37,9 +37,11 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
                                                              payload, branch}};
                    // Sent from the outbox, the order's later writes (its payment, say) are
                    // still to go; only a write made now supersedes what waits for the row.
-                   if (m_sendingQueued)
-                       return m_checkout.writeQueued(orderId, order).orderNumber;
-                   return m_checkout.write(orderId, order);
+                   const std::optional<QString> number =
+                       m_sendingQueued ? m_checkout.writeQueued(orderId, order).orderNumber
+                                       : m_checkout.write(orderId, order);
+                   takeOwedNumbers();
+                   return number;
                })
     , m_pusher(
           store,
@@ -51,6 +53,7 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
           [this](const std::function<void()> &job) {
               m_queue.run([&] {
                   const QScopedValueRollback queued(m_sendingQueued, true);
+                  takeOwedNumbers();
                   job();
               });
           },
@@ -91,14 +94,7 @@ SyncService::SyncService(SyncStore &store, DirectusClient &client, DatabaseConte
                     written.append(operation);
             }
             StockSyncKeys(m_mainDb.connection()).keepSent(written);
-            if (answer.orderNumber && !answer.orderNumber->isEmpty()) {
-                // As for an order sent alone: a sale of this device not sent yet that holds the
-                // number steps aside.
-                OrderDao(m_mainDb).applyAuthoritativeOrderNumber(
-                    *answer.orderNumber, checkoutId, [this](const QString &holder) {
-                        return !m_store.cloudIdFor(QString(Collection::Orders), holder).has_value();
-                    });
-            }
+            takeOwedNumbers();
             return answer.mapped;
         });
 }
@@ -131,7 +127,22 @@ SyncService::writeCheckoutBatchUnlocked(const QString &checkoutId,
     std::optional<QString> number = m_checkout.write(checkoutId, operations);
     // The cloud holds every row of the sale now, each stock row under the key it carries.
     StockSyncKeys(m_mainDb.connection()).keepSent(operations);
+    takeOwedNumbers();
     return number;
+}
+
+void SyncService::takeOwedNumbers()
+{
+    try {
+        OrderDao orders(m_mainDb);
+        for (const auto &[orderId, number] : m_store.owedOrderNumbers()) {
+            orders.applyAuthoritativeOrderNumber(number, orderId);
+            m_store.orderNumberTaken(orderId, number);
+        }
+    } catch (const std::exception &) {
+        // The sale is in the cloud either way; what is still owed is taken at the next send
+        // or push, and the mirror of the sale's cloud row gives it the number too.
+    }
 }
 
 CollectionPushResult SyncService::pushCollection(const QString &collection,

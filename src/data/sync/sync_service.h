@@ -131,6 +131,10 @@ public:
     void prepareLoyaltyCheckout(const QString &branch);
 
 private:
+    // Each sale of this device takes the number the cloud gave it (another order holding that
+    // number steps aside), and the number is no longer owed. Inside a job; a failure leaves the
+    // rest owed.
+    void takeOwedNumbers();
     void recoverLoyaltyBody();
     // Writes the rows of a loyalty answer ({collection: [cloud rows]}) through the mirror
     // sources, parents first; keys that name no source or hold no list are ignored.

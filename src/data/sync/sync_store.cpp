@@ -290,8 +290,8 @@ void SyncStore::clearAllSyncData()
 {
     DatabaseConnection &db = m_db.connection();
     db.transaction([&db] {
-        for (const char *table :
-             {"sync_outbox", "id_map", "id_map_merged", "sync_state", "migration_state"})
+        for (const char *table : {"sync_outbox", "id_map", "id_map_merged", "order_numbers_owed",
+                                  "sync_state", "migration_state"})
             db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
     });
 }
@@ -305,7 +305,8 @@ void SyncStore::clearAllSyncData(const QStringList &replaced)
             outbox += QStringLiteral(" OR collection IN (%1)").arg(placeholders(replaced.size()));
         db.execute(outbox, argsOf(kDone, replaced));
         // A kept write whose cloud id is forgotten finds its record again by its local id.
-        for (const char *table : {"id_map", "id_map_merged", "sync_state", "migration_state"})
+        for (const char *table :
+             {"id_map", "id_map_merged", "order_numbers_owed", "sync_state", "migration_state"})
             db.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
     });
 }
@@ -448,6 +449,30 @@ std::optional<QString> SyncStore::mergedCloudIdFor(const QString &collection,
         QStringLiteral("SELECT cloud_id FROM id_map_merged WHERE collection = ? AND local_id = ?"),
         {collection, localId});
     return row ? std::optional(row->at(0).toText()) : std::nullopt;
+}
+
+void SyncStore::oweOrderNumber(const QString &orderId, const QString &number)
+{
+    m_db.connection().execute(
+        QStringLiteral(
+            "INSERT OR REPLACE INTO order_numbers_owed (order_id, number) VALUES (?, ?)"),
+        {orderId, number});
+}
+
+QList<std::pair<QString, QString>> SyncStore::owedOrderNumbers() const
+{
+    QList<std::pair<QString, QString>> owed;
+    for (const ResultRow &row : m_db.connection().select(
+             QStringLiteral("SELECT order_id, number FROM order_numbers_owed ORDER BY rowid")))
+        owed.append({row.at(0).toText(), row.at(1).toText()});
+    return owed;
+}
+
+void SyncStore::orderNumberTaken(const QString &orderId, const QString &number)
+{
+    m_db.connection().execute(
+        QStringLiteral("DELETE FROM order_numbers_owed WHERE order_id = ? AND number = ?"),
+        {orderId, number});
 }
 
 std::optional<QString> SyncStore::watermark(const QString &collection) const

@@ -112,8 +112,8 @@ public:
         return m_db.transaction(std::forward<Body>(body));
     }
 
-    // Empties the outbox, the id map, the watermarks and the markers in one transaction; the
-    // branch prices stay.
+    // Empties the outbox, the id map, the owed order numbers, the watermarks and the markers
+    // in one transaction; the branch prices stay.
     void clearAllSyncData();
     // The same, except that unsent entries (pending or dead) of collections outside replaced
     // stay queued: for a refill of those collections that would otherwise drop the offline
@@ -146,6 +146,13 @@ public:
     void putMergedIds(const QString &collection, const QList<IdPair> &merged);
     [[nodiscard]] std::optional<QString> mergedCloudIdFor(const QString &collection,
                                                           const QString &localId) const;
+
+    // Order numbers the cloud gave this device's sales and the sales have not taken yet:
+    // owed in the transaction that stores the answer's pairs, taken once the sale holds it.
+    void oweOrderNumber(const QString &orderId, const QString &number);
+    // (order id, number), oldest first.
+    [[nodiscard]] QList<std::pair<QString, QString>> owedOrderNumbers() const;
+    void orderNumberTaken(const QString &orderId, const QString &number);
 
     // Watermarks and markers.
 

@@ -4,6 +4,7 @@
 #include "data/local/local_wipe_tables.h"
 #include "data/local/loyalty_pending_exception.h"
 #include "data/local/schema_registry.h"
+#include "data/local/schema_upkeep.h"
 #include "data/local/seed_service.h"
 #include "data/backup/backup_fixture.h"
 #include "domain/backup/backup_outcome.h"
@@ -251,11 +252,11 @@ TEST(BackupServiceTest, ARestoreOfTheLedgerForgetsTheKeysItsRowsWentOutWith)
         // with those an earlier version's file still owes.
         connection.execute(
             "INSERT INTO stock_sync_keys (stock_id, sync_key) VALUES (1, 'stock:a')");
-        connection.execute("INSERT INTO upkeep_owed (step) VALUES ('stock_sync_keys')");
+        connection.execute("DELETE FROM upkeep_done");
         const QByteArray archive = zipOf({{c.entry, "[]"}, manifestOf()});
         ASSERT_EQ(BackupService(db).restore(archive, "t-1"), BackupRestoreResult::Restored);
         EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM stock_sync_keys").toInt(), c.keysLeft);
-        EXPECT_EQ(connection.scalar("SELECT COUNT(*) FROM upkeep_owed").toInt(), c.keysLeft);
+        EXPECT_EQ(SchemaUpkeep::owes(connection, SchemaUpkeep::stockKeysStep), c.keysLeft == 1);
     }
 }
 

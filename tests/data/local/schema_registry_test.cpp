@@ -112,7 +112,7 @@ const struct
     {"pending_sync_writes", "id TEXT ! *; collection TEXT !; op TEXT !; local_pk TEXT !; "
                             "payload TEXT !; branch TEXT; checkout_id TEXT; created_at INTEGER !"},
     {"stock_sync_keys", "stock_id INTEGER ! *; sync_key TEXT ! U"},
-    {"upkeep_owed", "step TEXT ! *"},
+    {"upkeep_done", "step TEXT ! *"},
 };
 
 // As SQLite keeps them in sqlite_master (IF NOT EXISTS dropped).

@@ -425,33 +425,53 @@ TEST(SchemaUpkeepTest, AStatementBranchOfTheLastVersionIsDroppedAtOpen)
     EXPECT_EQ(rowTexts(again.connection(), kept), before);
 }
 
-// A file of a version that kept no stock keys gets their table at its next open, and owes the
-// keys of what it sent and queued before until that step is settled; a file that has the table
-// owes nothing.
-TEST(SchemaUpkeepTest, AFileWithoutStockKeysOwesThemUntilTheyAreFilled)
+// A file owes the stock key step until it has run it: a file of any earlier version (one that kept
+// no keys, one that kept them from its upgrade on, one the last version opened), and a file whose
+// list of steps was damaged, whatever the last version left of its own list. A file made whole
+// owes nothing. The open makes the tables anew in their shape.
+TEST(SchemaUpkeepTest, AFileOwesTheStockKeyStepUntilItHasRunIt)
 {
-    QTemporaryDir dir;
     const char *step = SchemaUpkeep::stockKeysStep;
+    const struct
     {
-        AppDatabase last(dir.path());
-        DatabaseConnection &c = last.connection();
-        EXPECT_FALSE(SchemaUpkeep::owes(c, step));
-        c.execute(QStringLiteral("DROP TABLE stock_sync_keys"));
-        c.execute(QStringLiteral("DROP TABLE upkeep_owed"));
+        const char *name;
+        const char *lastVersion; // what the file's last version left, over a whole file
+        bool owes;
+    } cases[] = {
+        {"new file", "", false},
+        {"kept no keys", "DROP TABLE stock_sync_keys; DROP TABLE upkeep_done;", true},
+        {"kept keys from its upgrade on", "DROP TABLE upkeep_done;", true},
+        {"listed the steps owed, none",
+         "DROP TABLE upkeep_done; CREATE TABLE upkeep_owed (step TEXT NOT NULL PRIMARY KEY);",
+         true},
+        {"damaged list of steps owed",
+         "DROP TABLE upkeep_done; CREATE TABLE upkeep_owed (name TEXT);", true},
+        {"damaged list of steps run",
+         "DROP TABLE upkeep_done; CREATE TABLE upkeep_done (name TEXT);"
+         "INSERT INTO upkeep_done VALUES ('stock_sync_keys');",
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        {
+            AppDatabase last(dir.path());
+            last.connection().executeScript(QString::fromLatin1(c.lastVersion));
+        }
+        {
+            AppDatabase db(dir.path());
+            DatabaseConnection &opened = db.connection();
+            EXPECT_EQ(SchemaUpkeep::owes(opened, step), c.owes);
+            EXPECT_FALSE(SchemaUpkeep::tableExists(opened, QStringLiteral("upkeep_owed")));
+            auto fresh = TestDatabase::openConnection();
+            EXPECT_EQ(columnShapes(opened), columnShapes(*fresh));
+        }
+        {
+            AppDatabase again(dir.path());
+            EXPECT_EQ(SchemaUpkeep::owes(again.connection(), step), c.owes);
+            SchemaUpkeep::settle(again.connection(), step);
+        }
+        AppDatabase settled(dir.path());
+        EXPECT_FALSE(SchemaUpkeep::owes(settled.connection(), step));
     }
-    {
-        AppDatabase db(dir.path());
-        DatabaseConnection &c = db.connection();
-        EXPECT_TRUE(SchemaUpkeep::tableExists(c, QStringLiteral("stock_sync_keys")));
-        EXPECT_TRUE(SchemaUpkeep::owes(c, step));
-        auto fresh = TestDatabase::openConnection();
-        EXPECT_EQ(columnShapes(c), columnShapes(*fresh));
-    }
-    {
-        AppDatabase again(dir.path());
-        EXPECT_TRUE(SchemaUpkeep::owes(again.connection(), step));
-        SchemaUpkeep::settle(again.connection(), step);
-    }
-    AppDatabase settled(dir.path());
-    EXPECT_FALSE(SchemaUpkeep::owes(settled.connection(), step));
 }

@@ -76,6 +76,9 @@ TEST_F(CheckoutBatchWriterTest, SendsTheSaleAsOneRequestAndStoresWhatTheServerWr
     EXPECT_EQ(statusOf("e-order"), QStringLiteral("done"));
     EXPECT_EQ(statusOf("e-stock"), QStringLiteral("done")); // dead, but now in the cloud
     EXPECT_EQ(statusOf("e-other"), QStringLiteral("pending"));
+    // Owed with the pairs, until the sale holds it.
+    EXPECT_EQ(store.owedOrderNumbers(),
+              (QList<std::pair<QString, QString>>{{CheckoutId, QStringLiteral("SO-250617004")}}));
 }
 
 TEST_F(CheckoutBatchWriterTest, AUnitPairedWithAnotherTillsRowIsNamedByItsCloudId)
@@ -204,6 +207,7 @@ TEST_F(CheckoutBatchWriterTest, AnswersWithoutDataOrMappingsFailAndStoreNothing)
     }
     EXPECT_EQ(store.cloudIdFor("Orders", CheckoutId), std::nullopt);
     EXPECT_EQ(statusOf("e-order"), QStringLiteral("pending"));
+    EXPECT_TRUE(store.owedOrderNumbers().isEmpty());
 }
 
 TEST_F(CheckoutBatchWriterTest, AServerThatAnswersTooLateFailsAtTheLimitWithATimeOut)

@@ -169,6 +169,7 @@ TEST(LocalResetServiceTest, WipeAllEmptiesBusinessDataAndSyncBookkeeping)
         expected.insert(QString::fromLatin1(table.name), 0);
     expected["help_categories"] = 1;
     expected["help_articles"] = 1;
+    expected["upkeep_done"] = 1; // with the ledger and its keys gone, no key is owed
     for (const QString &name : kSyncTables)
         expected.insert(QStringLiteral("sync.") + name, 0);
     expected["sync.branch_item_prices"] = 1;
@@ -217,6 +218,7 @@ TEST(LocalResetServiceTest, ClearAllDataKeepsJobStagesAndEndsWithTheDefaults)
     expected["setting_payment_methods"] = 5;
     expected["setting_general"] = 2;
     expected["measurement_units"] = 10;
+    expected["upkeep_done"] = 1;
     for (const QString &name : kSyncTables) { // the sync database is not this wipe's
         const QString key = QStringLiteral("sync.") + name;
         expected.insert(key, before.value(key));

@@ -324,10 +324,11 @@ TEST_F(MirrorEngineTest, AFullResyncReplacesTheBusinessDataButKeepsSuppliersAndB
     db.execute("UPDATE loyalty_checkouts SET state = 'done'");
 
     engine().fullMirrorResync();
-    // Every table but the suppliers, the tenant record, the help content and the keys the till's
-    // stock rows went out with (the mirror brings each row back under its id).
-    const QSet<QString> kept = {"suppliers", "subscription", "help_categories", "help_articles",
-                                "stock_sync_keys"};
+    // Every table but the suppliers, the tenant record, the help content, the keys the till's
+    // stock rows went out with (the mirror brings each row back under its id) and the upkeep
+    // steps the file has run.
+    const QSet<QString> kept = {"suppliers",     "subscription",    "help_categories",
+                                "help_articles", "stock_sync_keys", "upkeep_done"};
     for (const TableInfo &table : Schema::tables()) {
         if (kept.contains(QString::fromLatin1(table.name)))
             continue;

@@ -181,7 +181,7 @@ TEST_F(PendingSyncWritesTest, TheStartKeepsTheStockKeysAnEarlierVersionsFileOwes
         QStringLiteral("INSERT INTO pending_sync_writes (id, collection, op, local_pk, payload, "
                        "checkout_id, created_at) VALUES ('m1', 'Stocks', 'create', '7', ?, ?, ?)"),
         {QString::fromStdString(Json({{"local_id", key}, {"qty", -2}}).dump()), SaleId, Now});
-    m_main.connection().execute(QStringLiteral("INSERT INTO upkeep_owed (step) VALUES (?)"),
+    m_main.connection().execute(QStringLiteral("DELETE FROM upkeep_done WHERE step = ?"),
                                 {QString::fromLatin1(SchemaUpkeep::stockKeysStep)});
 
     EXPECT_EQ(m_pending.repair(), 1);

@@ -15,7 +15,7 @@ protected:
     // The file came from a version that kept no keys.
     void owe()
     {
-        main().execute(QStringLiteral("INSERT INTO upkeep_owed (step) VALUES (?)"),
+        main().execute(QStringLiteral("DELETE FROM upkeep_done WHERE step = ?"),
                        {QString::fromLatin1(SchemaUpkeep::stockKeysStep)});
     }
     void queue(const QString &id, const QString &collection, const QString &op,

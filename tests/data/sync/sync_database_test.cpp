@@ -20,7 +20,8 @@ const QStringList kTables{QStringLiteral("sync_outbox"),
                           QStringLiteral("id_map"),
                           QStringLiteral("migration_state"),
                           QStringLiteral("branch_item_prices"),
-                          QStringLiteral("id_map_merged")};
+                          QStringLiteral("id_map_merged"),
+                          QStringLiteral("order_numbers_owed")};
 
 // The sync database as version 1 wrote it: no branch prices, no next_attempt_at.
 const char kVersion1[] =

@@ -342,3 +342,57 @@ TEST(TwoTillsTest, ANumberTheCloudGivesMovesTheUnsentSaleThatHeldItLocally)
                                           a3 + " SO-251215005 Penjualan SO-251215005"}));
     EXPECT_EQ(cloud.numbers.value(a3), QStringLiteral("SO-251215005"));
 }
+
+// A sale sent straight to the cloud whose number the till failed to take (killed, or the step
+// failed) while three sales sold offline wait: the number is owed and taken at the next push,
+// where the sale of this till holding it steps aside. With the owed number lost too, the push
+// still sends every sale: a sent sale holding a number the cloud gives another steps aside.
+TEST(TwoTillsTest, ANumberTheTillFailedToTakeIsTakenAtTheNextPushAndStaleNumbersStepAside)
+{
+    const QString a1 = QStringLiteral("a1000000-0000-4000-8000-000000000001");
+    const QString a2 = QStringLiteral("a1000000-0000-4000-8000-000000000002");
+    const QString a3 = QStringLiteral("a1000000-0000-4000-8000-000000000003");
+    const QString a4 = QStringLiteral("a1000000-0000-4000-8000-000000000004");
+    for (const bool owedLost : {false, true}) {
+        SCOPED_TRACE(owedLost ? "owed number lost" : "owed number kept");
+        NumberingCloud cloud;
+        Till till(cloud);
+        till.sellOffline(a1, "SO-251215001", 1);
+        till.sellOffline(a2, "SO-251215002", 2);
+        till.sellOffline(a3, "SO-251215003", 3);
+        // The fourth sale goes straight to the cloud, which numbers it 001; the step that
+        // would give it that number fails.
+        DatabaseConnection &main = till.mainDb.connection();
+        main.execute("INSERT INTO orders (id, number, subtotal, total, status, created_at)"
+                     " VALUES (?, 'SO-251215004', 1000, 1000, 'Completed', 4)",
+                     {a4});
+        main.execute("INSERT INTO stocks (item, type, qty, stock, note, created_at, orders)"
+                     " VALUES ('kopi', 'Out', -1, 0, 'Penjualan SO-251215004', 4, ?)",
+                     {a4});
+        main.executeScript("CREATE TEMP TRIGGER killed BEFORE UPDATE OF number ON orders "
+                           "BEGIN SELECT RAISE(ABORT, 'killed'); END;");
+        EXPECT_EQ(till.service.writeCheckoutBatch(
+                      a4, {{"Orders", "create", a4, Json{{"local_id", a4}}, BranchId}}),
+                  QStringLiteral("SO-251215001"));
+        main.executeScript("DROP TRIGGER temp.killed;");
+        EXPECT_EQ(till.store.owedOrderNumbers().size(), 1);
+        if (owedLost)
+            till.syncDb.connection().execute("DELETE FROM order_numbers_owed");
+
+        till.service.outboxPusher().push();
+
+        for (const SyncOutboxData &entry : till.outbox()) {
+            SCOPED_TRACE(entry.localPk.toStdString());
+            EXPECT_EQ(entry.status, QStringLiteral("done"));
+        }
+        EXPECT_TRUE(till.store.owedOrderNumbers().isEmpty());
+        const QStringList sales = till.sales();
+        ASSERT_EQ(sales.size(), 4);
+        EXPECT_EQ(sales.mid(0, 3), QStringList({a1 + " SO-251215002 Penjualan SO-251215002",
+                                                a2 + " SO-251215003 Penjualan SO-251215003",
+                                                a3 + " SO-251215004 Penjualan SO-251215004"}));
+        // Lost, the number waits for the mirror of the sale's cloud row.
+        EXPECT_EQ(sales.at(3) == a4 + " SO-251215001 Penjualan SO-251215001", !owedLost)
+            << sales.at(3).toStdString();
+    }
+}

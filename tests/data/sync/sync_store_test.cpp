@@ -209,13 +209,14 @@ TEST(SyncStoreTest, ClearAllSyncDataKeepsBranchPrices)
     f.store.setWatermark("Orders", "2024-01-01T00:00:00.000Z");
     f.store.setMigrationState(QString(MigrationKey::StocksBranchV1));
     f.store.putMergedIds("Units", {{"c1", "u-merged"}});
+    f.store.oweOrderNumber("o1", "SO-240101001");
     DatabaseConnection &c = f.db.connection();
     c.execute(QStringLiteral("INSERT INTO branch_item_prices (id, branch, item) VALUES "
                              "('bp', 'b1', 'i1')"));
 
     f.store.clearAllSyncData();
-    for (const char *table :
-         {"sync_outbox", "id_map", "id_map_merged", "sync_state", "migration_state"}) {
+    for (const char *table : {"sync_outbox", "id_map", "id_map_merged", "order_numbers_owed",
+                              "sync_state", "migration_state"}) {
         SCOPED_TRACE(table);
         EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 0);
     }

@@ -521,13 +521,9 @@ void CheckoutRepository::syncSale(const WrittenSale &sale, const QList<SyncWrite
     try {
         const std::optional<QString> number =
             m_deps.recorder->enqueueCheckoutBatch(sale.ref.id, records);
-        // As in the outbox push: a sale not sent yet that holds the number steps aside.
-        if (number && !number->isEmpty() && *number != sale.ref.number) {
-            m_deps.orders.applyAuthoritativeOrderNumber(
-                *number, sale.ref.id, [recorder = m_deps.recorder](const QString &holder) {
-                    return !recorder->cloudIdFor(QString(Collection::Orders), holder).has_value();
-                });
-        }
+        // As in the outbox push: another order that holds the number steps aside.
+        if (number && !number->isEmpty() && *number != sale.ref.number)
+            m_deps.orders.applyAuthoritativeOrderNumber(*number, sale.ref.id);
     } catch (const std::exception &error) {
         reportSyncPending(sale.ref.id, QStringLiteral("Penjualan"), error);
     }

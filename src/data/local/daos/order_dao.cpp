@@ -312,31 +312,32 @@ void OrderDao::updateOrder(const QString &orderId, const OrdersCompanion &fields
     OrdersTable().update(m_db.connection(), fields, QStringLiteral("id = ?"), {orderId});
 }
 
-void OrderDao::applyAuthoritativeOrderNumber(const QString &number, const QString &orderId,
-                                             const MayYieldNumber &mayYield)
+void OrderDao::applyAuthoritativeOrderNumber(const QString &number, const QString &orderId)
 {
     DatabaseConnection &connection = m_db.connection();
-    const auto holderOf = [&]() -> std::optional<QString> {
-        const std::optional<ResultRow> row = connection.selectOne(
-            QStringLiteral("SELECT id FROM orders WHERE number = ? AND id != ?"),
-            {number, orderId});
-        return row ? std::optional<QString>(row->at(0).toText()) : std::nullopt;
-    };
-    // Asked before the transaction opens: the answer may come from the sync database, and no
-    // transaction spans both.
-    std::optional<QString> yielding;
-    if (mayYield) {
-        if (const std::optional<QString> holder = holderOf(); holder && mayYield(*holder))
-            yielding = holder;
-    }
     connection.transaction([&] {
-        const std::optional<OrderRow> order = getOrder(orderId);
-        if (!order || order->number == number)
-            return;
-        if (const std::optional<QString> holder = holderOf(); holder && holder == yielding)
-            renumber(connection, *holder, number, nextOrderNumber(datePartOf(number)));
-        renumber(connection, orderId, order->number, number);
+        if (getOrder(orderId))
+            takeNumber(connection, orderId, number);
     });
+}
+
+void OrderDao::takeNumber(DatabaseConnection &connection, const QString &orderId,
+                          const QString &number)
+{
+    if (number.isEmpty())
+        return;
+    if (const std::optional<ResultRow> holder = connection.selectOne(
+            QStringLiteral("SELECT id FROM orders WHERE number = ? AND id != ?"),
+            {number, orderId})) {
+        const QString free =
+            DocumentNumbers::nextByHighestSuffix(connection, DocumentNumbers::NumberedTable::Orders,
+                                                 DocPrefix::Sale + datePartOf(number));
+        renumber(connection, holder->at(0).toText(), number, free);
+    }
+    const std::optional<ResultRow> own =
+        connection.selectOne(QStringLiteral("SELECT number FROM orders WHERE id = ?"), {orderId});
+    if (own && own->at(0).toText() != number)
+        renumber(connection, orderId, own->at(0).toText(), number);
 }
 
 void OrderDao::renumber(DatabaseConnection &connection, const QString &orderId, const QString &from,

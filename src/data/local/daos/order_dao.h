@@ -116,16 +116,16 @@ public:
     bool voidOrder(qint64 at, const QString &orderId, bool refundPayment, bool restoreStock,
                    const QString &refundStatementId, const QString &refundStatementNumber,
                    bool heldOnly = false);
-    // Whether another local order holding the number the cloud gave may step aside: true for
-    // an order the cloud does not hold yet, which gets its own number when it is sent. Asked
-    // outside the renumbering's transaction.
-    using MayYieldNumber = std::function<bool(const QString &holderId)>;
-    // Gives the order the cloud's number and rewrites the "Penjualan " texts of its rows. When
-    // another order holds that number and mayYield allows it, that order first moves to a free
-    // number of the same day, its texts with it; otherwise the unique number refuses the
-    // renumbering. One transaction.
-    void applyAuthoritativeOrderNumber(const QString &number, const QString &orderId,
-                                       const MayYieldNumber &mayYield = {});
+    // Gives the order the cloud's number and rewrites the "Penjualan " texts of its rows; an
+    // order missing here is left alone. One transaction, as takeNumber.
+    void applyAuthoritativeOrderNumber(const QString &number, const QString &orderId);
+    // The order of orderId, here or still to come from the cloud, takes the number the cloud
+    // gave it: another order holding that number here first moves to a free number of the same
+    // day, its texts with it (the cloud gives each number once, so the holder's is one not
+    // sent yet or one the cloud has since replaced), then the order's own texts follow. Runs in
+    // the caller's transaction.
+    static void takeNumber(DatabaseConnection &connection, const QString &orderId,
+                           const QString &number);
     // The item's stock balance in the active stock branch.
     [[nodiscard]] qint64 lastStockBalance(const QString &item) const;
 
@@ -138,8 +138,8 @@ private:
                      const QString &number, const QString &statementId,
                      const QString &statementNumber);
     // Sets the order's number and rewrites the texts that carry the old one.
-    void renumber(DatabaseConnection &connection, const QString &orderId, const QString &from,
-                  const QString &to);
+    static void renumber(DatabaseConnection &connection, const QString &orderId,
+                         const QString &from, const QString &to);
     // The yyMMdd of a sale number, or today's.
     [[nodiscard]] static QString datePartOf(const QString &number);
 

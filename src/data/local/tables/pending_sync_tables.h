@@ -11,6 +11,6 @@ BD_TABLE_PendingSyncWrites(BD_DECLARE_TABLE)
     // database has lost its pair.
     BD_TABLE_StockSyncKeys(BD_DECLARE_TABLE)
 
-    // The steps of the upkeep a file of an earlier version owes, which need the sync
-    // database beside it: recorded with the table a step fills, settled by its owner.
-    BD_TABLE_UpkeepOwed(BD_DECLARE_TABLE)
+    // The steps of the upkeep that need the sync database beside the file and that this file
+    // has run; a file owes every other (SchemaUpkeep::owes).
+    BD_TABLE_UpkeepDone(BD_DECLARE_TABLE)

@@ -4,6 +4,7 @@
 #include "foundation/utils/json.h"
 #include "data/local/cloud_collections.h"
 #include "data/local/daos/document_numbers.h"
+#include "data/local/daos/order_dao.h"
 #include "data/local/database_connection.h"
 #include "data/sync/remote/cloud_mapping.h"
 #include "data/sync/remote/cloud_row.h"
@@ -72,6 +73,11 @@ void OrdersRemoteDataSource::upsertRow(DatabaseConnection &db, const QString &ke
     for (ColumnValue &column : columns) {
         if (column.name == QLatin1StringView("dining_table"))
             column.value = diningTableFor(db, key, row);
+        // The cloud gives each number once: an order here that holds it steps aside, and a sale
+        // of this device whose number the cloud replaced takes the cloud's with its texts,
+        // whatever stopped it when the answer came.
+        if (column.name == QLatin1StringView("number") && !column.value.isNull())
+            OrderDao::takeNumber(db, key, column.value.toText());
     }
     CloudMapping::upsertMirrored(db, declaration(), key, columns);
 }

@@ -138,6 +138,19 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
             exists.reset();
             return found;
         };
+        // A key names one row. Cloud rows that share one (a server's repeats) are placed once
+        // each: the one the id map pairs with the key's row takes it, else the first; the others
+        // are rows of their own.
+        QHash<QString, QString> keyHolders; // key -> the cloud id that takes its row
+        for (const Json &row : rows) {
+            const std::optional<QString> cloudId = jsonTextOf(row, "id");
+            const std::optional<QString> key = jsonTextOf(row, "local_id");
+            if (!cloudId || !key || !known.contains(*key))
+                continue;
+            if (!keyHolders.contains(*key)
+                || mapped.value(*cloudId) == QString::number(known.value(*key)))
+                keyHolders.insert(*key, *cloudId);
+        }
         QList<StockWrite> updates;
         QList<StockWrite> inserts;
         // Keys met for the first time, kept with their rows.
@@ -146,8 +159,14 @@ void StocksRemoteDataSource::applyRows(DatabaseContext &db, SyncStore &store, Cl
             const std::optional<QString> cloudId = jsonTextOf(row, "id");
             if (!cloudId)
                 continue;
-            const std::optional<QString> key = jsonTextOf(row, "local_id");
-            auto knownRow = key ? known.constFind(*key) : known.cend();
+            std::optional<QString> key = jsonTextOf(row, "local_id");
+            auto knownRow = known.cend();
+            if (key && known.contains(*key)) {
+                if (keyHolders.value(*key) == *cloudId)
+                    knownRow = known.constFind(*key);
+                else
+                    key.reset(); // another cloud row holds this key's row
+            }
             // A row paired before its key was kept is known by the cloud id of that pair.
             if (knownRow == known.cend())
                 knownRow = known.constFind(SyncKeys::pairedStockKey(*cloudId));

@@ -586,14 +586,13 @@ TEST_F(CheckoutRepositoryTest, AFailureAfterTheCommitIsANoticeNotAFailedSale)
          [](FakeSyncRecorder &r) {
              r.failWith(std::make_exception_ptr(std::runtime_error("disk I/O error")));
          }},
-        {"the cloud's number is held by a sale the cloud already has",
-         [](FakeSyncRecorder &r) {
+        {"the cloud's number cannot be taken",
+         [this](FakeSyncRecorder &r) {
              r.answerOrderNumber(QStringLiteral("SO-250115900"));
-             r.putMapping(QStringLiteral("Orders"), QStringLiteral("other"),
-                          QStringLiteral("cloud-other"));
+             exec("CREATE TEMP TRIGGER refused BEFORE UPDATE OF number ON orders "
+                  "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
          }},
     };
-    exec("INSERT INTO orders (id, number, subtotal, total) VALUES ('other', 'SO-250115900', 0, 0)");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         recorder = std::make_shared<FakeSyncRecorder>(Branch);

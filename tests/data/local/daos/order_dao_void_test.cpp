@@ -354,14 +354,20 @@ TEST(OrderVoidTest, RenumberingRewritesOnlyTheOrdersOwnSaleTexts)
     EXPECT_EQ(snapshot(db), before);
     dao.applyAuthoritativeOrderNumber(QStringLiteral("SO-250617042"), O1);
 
-    // The same number again, or an unknown order, writes nothing; a number held by another
-    // order rolls the whole renumbering back.
+    // The same number again, or an unknown order, writes nothing.
     const QString renumbered = snapshot(db);
     dao.applyAuthoritativeOrderNumber(QStringLiteral("SO-250617042"), O1);
     dao.applyAuthoritativeOrderNumber(QStringLiteral("SO-250617050"), QStringLiteral("missing"));
     EXPECT_EQ(snapshot(db), renumbered);
+    // The cloud gives a number once: another order holding it here, sent or not, moves to the
+    // next free number of its day first.
     dao.saveOrder(head(QStringLiteral("o2"), QStringLiteral("SO-250617043"), "Saved"), {});
-    const QString withO2 = snapshot(db);
-    EXPECT_ANY_THROW(dao.applyAuthoritativeOrderNumber(QStringLiteral("SO-250617043"), O1));
-    EXPECT_EQ(snapshot(db), withO2);
+    dao.applyAuthoritativeOrderNumber(QStringLiteral("SO-250617043"), O1);
+    EXPECT_EQ(
+        rowTexts(db.connection(), QStringLiteral("SELECT id, number FROM orders ORDER BY id")),
+        QStringList({"o1 SO-250617043", "o2 SO-250617044"}));
+    EXPECT_EQ(rowTexts(db.connection(),
+                       QStringLiteral("SELECT orders, note FROM stocks WHERE note LIKE ?"),
+                       {QStringLiteral("%SO-250617043%")}),
+              QStringList(4, QStringLiteral("o1 Penjualan SO-250617043")));
 }

@@ -137,6 +137,35 @@ TEST_F(OperationalSourcesTest, AStatementNumberTheCloudGaveMovesItsLocalHolderAs
                            "third-till TRX/250115/002", "unsent TRX/250115/004"}));
 }
 
+// The cloud gives each order number once. A sale of this till whose number the cloud replaced
+// (the step that would have taken it never ran) takes the cloud's with its texts; an order here
+// holding a number another till's sale has in the cloud steps aside.
+TEST_F(OperationalSourcesTest, AnOrderNumberTheCloudGaveMovesItsLocalHolderAside)
+{
+    mainDb.connection().executeScript(
+        "INSERT INTO orders (id, number, subtotal, total) VALUES "
+        "('renumbered', 'SO-250115001', 5, 5), ('unsent', 'SO-250115002', 5, 5);"
+        "INSERT INTO stocks (item, type, qty, stock, note, created_at, orders) VALUES "
+        "('kopi', 'Out', -1, 9, 'Penjualan SO-250115001', 1, 'renumbered'),"
+        "('kopi', 'Out', -1, 8, 'Penjualan SO-250115002', 1, 'unsent');");
+    const auto order = [](const char *localId, const char *number) {
+        return Json{{"id", std::string("c-") + localId},
+                    {"local_id", localId},
+                    {"number", number},
+                    {"total", 5}};
+    };
+    OrdersRemoteDataSource orders{client};
+    ASSERT_NO_THROW(
+        orders.applyRows(mainDb, store,
+                         {order("other-till", "SO-250115001"), order("renumbered", "SO-250115003"),
+                          order("third-till", "SO-250115002")}));
+    EXPECT_EQ(rows("SELECT id || ' ' || number FROM orders ORDER BY id"),
+              QStringList({"other-till SO-250115001", "renumbered SO-250115003",
+                           "third-till SO-250115002", "unsent SO-250115004"}));
+    EXPECT_EQ(rows("SELECT orders || ' ' || note FROM stocks ORDER BY id"),
+              QStringList({"renumbered Penjualan SO-250115003", "unsent Penjualan SO-250115004"}));
+}
+
 TEST_F(OperationalSourcesTest, RecipesAndProductions)
 {
     ProductionRecipesRemoteDataSource recipes{client};

@@ -159,13 +159,15 @@ TEST_F(RemoteCollectionSourceTest, OneBadRowWritesNothingOfItsBatch)
     EXPECT_TRUE(rows("SELECT id FROM dining_tables").isEmpty());
     EXPECT_TRUE(store.allMappings("DiningTables").isEmpty());
 
-    // A number another local row holds under a different id fails the batch the same way.
+    // A row the database refuses fails the batch the same way.
     OrdersRemoteDataSource orders{client};
     mainDb.connection().execute(
         "INSERT INTO orders (id, number, subtotal, total) VALUES ('mine', 'SO-250101001', 0, 0)");
+    mainDb.connection().executeScript("CREATE TEMP TRIGGER refused BEFORE INSERT ON orders "
+                                      "WHEN NEW.id = 'o2' BEGIN SELECT RAISE(ABORT, 'full'); END;");
     EXPECT_THROW(orders.applyRows(mainDb, store,
                                   {{{"id", "o1"}, {"local_id", "o1"}, {"number", "SO-250101002"}},
-                                   {{"id", "o2"}, {"local_id", "o2"}, {"number", "SO-250101001"}}}),
+                                   {{"id", "o2"}, {"local_id", "o2"}, {"number", "SO-250101003"}}}),
                  DatabaseException);
     EXPECT_EQ(rows("SELECT id FROM orders"), QStringList({"mine"}));
 }

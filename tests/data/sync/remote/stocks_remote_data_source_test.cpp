@@ -6,6 +6,8 @@
 #include "data/sync/sync_keys.h"
 #include "support/sync_testbed.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -158,6 +160,52 @@ TEST_F(StocksRemoteDataSourceTest, ARowKeptByItsPairsCloudIdStaysOneRowWithoutTh
     EXPECT_EQ(store.localIdFor("Stocks", "c-other"), "4");
 }
 
+// Cloud rows that share one key (a server's repeats) are placed once each: the one the id map
+// pairs with the key's row takes it, else the first; each other is a row of its own.
+TEST_F(StocksRemoteDataSourceTest, CloudRowsThatShareAKeyArePlacedOnceEach)
+{
+    const QString key = QStringLiteral("stock:shared");
+    const struct
+    {
+        const char *name;
+        bool rowPresent;
+        const char *paired; // the cloud row the id map pairs with row 7, if any
+        QStringList ledger;
+        const char *holder;
+    } cases[] = {
+        {"row here", true, nullptr, {"7 4", "8 5", "9 6"}, "c1"},
+        {"row gone", false, nullptr, {"7 4", "8 5", "9 6"}, "c1"},
+        {"a later row paired", true, "c2", {"7 5", "8 4", "9 6"}, "c2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        mainDb.connection().execute("DELETE FROM stocks");
+        syncDb.connection().execute("DELETE FROM id_map");
+        mainDb.connection().execute("DELETE FROM stock_sync_keys");
+        StockSyncKeys(mainDb.connection()).keep(7, key);
+        if (c.rowPresent)
+            addLocal(7);
+        if (c.paired)
+            store.putMapping("Stocks", "7", c.paired);
+
+        ASSERT_NO_THROW(stocks.applyRows(
+            mainDb, store, {stock("c1", 4, key), stock("c2", 5, key), stock("c3", 6, key)}));
+
+        EXPECT_EQ(ledger(), c.ledger);
+        EXPECT_EQ(store.cloudIdFor("Stocks", "7"), c.holder);
+        EXPECT_EQ(StockSyncKeys(mainDb.connection()).keyOf(7), key);
+        QSet<QString> places;
+        for (const char *cloudId : {"c1", "c2", "c3"})
+            places.insert(store.localIdFor("Stocks", cloudId).value_or(QString()));
+        EXPECT_EQ(places.size(), 3);
+
+        // The next pull places them where they are.
+        stocks.applyRows(mainDb, store,
+                         {stock("c1", 4, key), stock("c2", 5, key), stock("c3", 6, key)});
+        EXPECT_EQ(ledger(), c.ledger);
+    }
+}
+
 TEST_F(StocksRemoteDataSourceTest, AnEarlierVersionsFileTakesTheKeysItOwesBeforeThePull)
 {
     // Row 1's create was sent and its pair lost; only its kept write knows its key.
@@ -165,7 +213,7 @@ TEST_F(StocksRemoteDataSourceTest, AnEarlierVersionsFileTakesTheKeysItOwesBefore
     mainDb.connection().execute(
         "INSERT INTO pending_sync_writes (id, collection, op, local_pk, payload, created_at) "
         "VALUES ('m1', 'Stocks', 'create', '1', '{\"local_id\":\"stock:k1\"}', 1)");
-    mainDb.connection().execute(QStringLiteral("INSERT INTO upkeep_owed (step) VALUES (?)"),
+    mainDb.connection().execute(QStringLiteral("DELETE FROM upkeep_done WHERE step = ?"),
                                 {QString::fromLatin1(SchemaUpkeep::stockKeysStep)});
 
     stocks.applyRows(mainDb, store, {stock("c1", 4, "stock:k1")});
