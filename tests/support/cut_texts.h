@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStringList>
 #include <QWidget>
 
@@ -29,12 +30,14 @@ inline QString pathOf(const QWidget *widget, const QWidget *root)
     return parts.join(QStringLiteral(" > "));
 }
 
-// The part of the widget (in its own coordinates) left by the widgets around it, up to `root`;
-// a scroll area's viewport limits only the sides, since what lies below scrolls into view.
+// The part of the widget (in its own coordinates) left by the widgets around it, up to `root`.
+// Past a scroll area's viewport only the sides count: what lies above or below scrolls into view.
 inline QRect unclipped(const QWidget *widget, const QWidget *root)
 {
     QRect shown = widget->rect();
     QPoint offset;
+    bool scrolled = false;
+    bool sideways = false;
     for (const QWidget *child = widget; child && child != root; child = child->parentWidget()) {
         const QWidget *up = child->parentWidget();
         if (!up)
@@ -43,8 +46,17 @@ inline QRect unclipped(const QWidget *widget, const QWidget *root)
         QRect limit = up->rect().translated(-offset);
         const auto *area = qobject_cast<const QAbstractScrollArea *>(up->parentWidget());
         if (area && area->viewport() == up) {
+            scrolled = true;
+            // A strip that scrolls sideways holds more than shows.
+            sideways = sideways || area->horizontalScrollBar()->maximum() > 0;
+        }
+        if (scrolled) {
             limit.setTop(shown.top());
             limit.setBottom(shown.bottom());
+        }
+        if (sideways) {
+            limit.setLeft(shown.left());
+            limit.setRight(shown.right());
         }
         shown &= limit;
     }

@@ -18,6 +18,7 @@
 #include "ui/onboarding/onboarding_carousel_page.h"
 #include "support/cut_texts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QScreen>
@@ -125,6 +126,23 @@ bool walk(const QString &folder, const QString &size, QSize window, const QStrin
                     ok &= screen.save(shot.arg(QStringLiteral("4_offer")));
                     reportCutTexts(offer, size, QStringLiteral("offer"));
                     offer->reject();
+                    QTest::qWait(400);
+                }
+                // A phone's first visit starts the tour of the bottom bar: shown, then skipped,
+                // so that it covers none of the pages after.
+                QAbstractButton *skip = nullptr;
+                (void)QTest::qWaitFor(
+                    [&] {
+                        for (QAbstractButton *button : root.findChildren<QAbstractButton *>()) {
+                            if (button->isVisible() && button->text() == QStringLiteral("Lewati"))
+                                skip = button;
+                        }
+                        return skip != nullptr;
+                    },
+                    3000);
+                if (skip) {
+                    ok &= save(&root, shot.arg(QStringLiteral("4_tour")));
+                    skip->click();
                     QTest::qWait(400);
                 }
                 reportCutTexts(&root, size, QStringLiteral("/homePage"));

@@ -17,8 +17,6 @@
 #include "ui/settings/payment_method_form_page.h"
 #include "ui/settings/payment_methods_page.h"
 #include "ui/settings/settings_page.h"
-#include "ui/settings/widgets/tap_switch.h"
-#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_menu_view.h"
 #include "support/fake_http_transport.h"
 #include "support/signed_in_fixture.h"
@@ -45,7 +43,7 @@ struct Shot
     // A custom payment method with a long name, and with sheet its form's account picker open.
     bool customMethod = false;
     bool sheet = false;
-    // The phone hub scrolled to its end, then its "Self Order" switch flipped.
+    // The phone hub scrolled to its end, then its "Self Order" module switched off.
     bool switched = false;
 };
 
@@ -110,12 +108,11 @@ bool shoot(const Shot &shot, const QSize &size, const QString &path)
             page && page->menu() ? page->menu()->findChild<QScrollArea *>() : nullptr;
         if (list) {
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-            for (BdElidedLabel *text : page->findChildren<BdElidedLabel *>()) {
-                if (text->isVisible() && text->text() == QStringLiteral("Self Order")) {
-                    if (auto *flip = text->parentWidget()->findChild<TapSwitch *>())
-                        flip->flip();
-                }
-            }
+            settle(300);
+            // What the switch's write publishes: the module map without self-ordering.
+            FeatureFlags flags = session.flags->state();
+            flags.insert(QString(FeatureKeys::SelfOrder), false);
+            session.flags->set(flags);
         }
     }
     if (shot.sheet) {

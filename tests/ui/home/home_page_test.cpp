@@ -485,6 +485,7 @@ TEST_F(HomePageTest, PaymentsAndTopProductsStandSideBySideOnTabletsOnly)
 // end even when the bar is full, at desktop and phone width.
 TEST_F(HomePageTest, TopProductRankSitsOnTheNameLineAndTheAmountStandsClearOfTheBar)
 {
+    AppTheme::light().apply();
     Home::DashboardData data;
     data.rangeSummary = {50000, 0, 2, 0, 2};
     data.payments = {{QStringLiteral("cash"), 50000, 2}};

@@ -188,7 +188,7 @@ TEST_F(SettingsPageTest, AModuleSwitchLeavesTheMenuWhereItWas)
             return shown && shown != flipped && shown->isOn();
         }));
         EXPECT_TRUE(waitUntil([&] { return scrollBar() && scrollBar()->value() == kept; }));
-        EXPECT_FALSE(QTest::qWaitFor([&] { return scrollBar()->value() != kept; }, 100));
+        EXPECT_TRUE(staysFalse([&] { return scrollBar()->value() != kept; }));
     }
 }
 

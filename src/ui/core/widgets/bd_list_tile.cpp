@@ -31,8 +31,11 @@ BdListTile::BdListTile(const QIcon &leading, const QString &title, QWidget *pare
     AppTheme::setTextRole(m_subtitle, AppTextRole::BodySmall);
     AppTheme::setTextTone(m_subtitle, AppTextTone::Muted);
     m_subtitle->hide();
+    // The texts as one block, centred on the row's height whatever it is.
+    texts->addStretch(1);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
+    texts->addStretch(1);
     m_row->addLayout(texts, 1);
     setMinimumHeight(56);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
