@@ -65,15 +65,16 @@ class HomePageTest : public ::testing::Test, public SignedInContainer
 protected:
     void SetUp() override { setUp(); }
 
-    HomePage *open(QSize size = {1280, 800})
+    HomePage *open(QSize size = {1280, 800}) { return open(size, window); }
+    HomePage *open(QSize size, QWidget &host)
     {
-        window.resize(size);
+        host.resize(size);
         auto *page = new HomePage(container);
         // The page fills the window edge to edge, as it does in the shell.
-        auto *layout = new QVBoxLayout(&window);
+        auto *layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
-        window.show();
+        host.show();
         return page;
     }
 
@@ -495,12 +496,7 @@ TEST_F(HomePageTest, TopProductRankSitsOnTheNameLineAndTheAmountStandsClearOfThe
     for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
         SCOPED_TRACE(size.width());
         QWidget host;
-        host.resize(size);
-        auto *page = new HomePage(container);
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page);
-        host.show();
+        HomePage *page = open(size, host);
         HomeDashboard *board = page->dashboard();
         ASSERT_NE(board, nullptr);
         ASSERT_TRUE(waitUntil([&] { return !board->items().isEmpty(); }));
