@@ -1,4 +1,5 @@
 #include "ui/core/widgets/bd_async_view.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_list_tile.h"
 #include "ui/categories/categories_page.h"
 #include "ui/suppliers/suppliers_page.h"

@@ -563,16 +563,15 @@ QWidget *AccountPage::buildPhone()
     row->addWidget(avatar(name, 52), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *nameLabel = label(name, AppTextRole::TitleMedium);
+    // Two lines at most each: a long name or an e-mail address (one long word) breaks where the
+    // line ends and closes with "…".
+    BdElidedLabel *nameLabel = elided(name, AppTextRole::TitleMedium, AppTextTone::Default, 700);
     nameLabel->setObjectName(QStringLiteral("accountName"));
-    nameLabel->setWordWrap(true);
-    nameLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    QLabel *emailLabel =
-        label(AccountView::emailOf(user), AppTextRole::BodyMedium, AppTextTone::Muted);
+    nameLabel->setMaxLines(2);
+    BdElidedLabel *emailLabel =
+        elided(AccountView::emailOf(user), AppTextRole::BodyMedium, AppTextTone::Muted);
     emailLabel->setObjectName(QStringLiteral("accountEmail"));
-    emailLabel->setWordWrap(true);
-    for (QLabel *wrapped : {nameLabel, emailLabel})
-        wrapped->setMaximumHeight(wrapped->fontMetrics().lineSpacing() * 2 + 2);
+    emailLabel->setMaxLines(2);
     texts->addWidget(nameLabel);
     texts->addWidget(emailLabel);
     QLabel *tag =

@@ -4,6 +4,7 @@
 #include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_empty_state.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_list_tile.h"
@@ -74,13 +75,6 @@ QPixmap backupResultIcon(bool success, int side)
     return success
                ? tinted(BdIcon::CheckCircle, BdSnackbar::background(BdSnackbarKind::Success), side)
                : tinted(BdIcon::ErrorOutline, BdSnackbar::background(BdSnackbarKind::Error), side);
-}
-
-void elideTitle(BdListTile *row)
-{
-    // A long file name gives way to the row's button instead of widening the page.
-    row->titleLabel()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->titleLabel()->setMinimumWidth(1);
 }
 
 void BdBusyDialog::reject()
@@ -155,16 +149,16 @@ void BackupProgressDialog::finish(std::optional<BackupOutcome> outcome, const QS
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         layout->addWidget(resultRow(true, m_message));
-        m_file = new QLabel(outcome->fileName, column);
-        m_file->setWordWrap(true);
-        AppTheme::setTextRole(m_file, AppTextRole::BodySmall);
+        // A file name is one long word: it breaks where the line ends, not past the dialog.
+        m_file = new BdElidedLabel(AppTextRole::BodySmall, 3, column);
+        m_file->setText(outcome->fileName);
+        m_file->setToolTip(outcome->fileName);
         layout->addWidget(m_file);
         if (outcome->destination == BackupDestination::Local && outcome->localPath) {
-            m_path = new QLabel(*outcome->localPath, column);
-            m_path->setWordWrap(true);
-            m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            AppTheme::setTextRole(m_path, AppTextRole::BodySmall);
-            AppTheme::setTextTone(m_path, AppTextTone::Muted);
+            m_path = new BdElidedLabel(AppTextRole::BodySmall, 4, column);
+            m_path->setTone(AppTextTone::Muted);
+            m_path->setText(*outcome->localPath);
+            m_path->setToolTip(*outcome->localPath);
             layout->addWidget(m_path);
         }
         content = column;
@@ -301,7 +295,6 @@ void LocalBackupPicker::render(const QList<LocalBackupFile> &files)
         if (!m_rows.isEmpty())
             m_list->addWidget(bdListDivider());
         auto *row = new BdListTile(BdIcons::icon(BdIcon::AttachFile), file.name);
-        elideTitle(row);
         row->setSubtitle(localBackupSubtitle(file.modified, file.sizeBytes));
         row->setOnTap([this, file] { choose(file); });
         m_list->addWidget(row);

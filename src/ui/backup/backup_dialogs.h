@@ -15,6 +15,7 @@
 
 class BdAsyncView;
 class BdButton;
+class BdElidedLabel;
 class BdLoading;
 class ProviderContainer;
 class QLabel;
@@ -54,8 +55,8 @@ public:
     BackupProgressDialog(QWidget *context, Run run, Done done);
 
     [[nodiscard]] QLabel *messageLabel() const { return m_message; }
-    [[nodiscard]] QLabel *fileLabel() const { return m_file; }
-    [[nodiscard]] QLabel *pathLabel() const { return m_path; }
+    [[nodiscard]] BdElidedLabel *fileLabel() const { return m_file; }
+    [[nodiscard]] BdElidedLabel *pathLabel() const { return m_path; }
     [[nodiscard]] BdButton *doneButton() const { return m_done; }
 
 protected:
@@ -71,8 +72,8 @@ private:
     std::optional<BackupOutcome> m_outcome;
     QWidget *m_running = nullptr;
     QLabel *m_message = nullptr;
-    QLabel *m_file = nullptr;
-    QLabel *m_path = nullptr;
+    BdElidedLabel *m_file = nullptr;
+    BdElidedLabel *m_path = nullptr;
     BdButton *m_done = nullptr;
 };
 
@@ -137,10 +138,6 @@ RestoreProgressDialog *showRestoreProgressDialog(QWidget *context,
                                                  std::function<void()> closed);
 LocalBackupPicker *showLocalBackupPicker(ProviderContainer &container, QWidget *context,
                                          LocalBackupPicker::Done done);
-
-class BdListTile;
-// Lets a row's long title give way instead of widening the list.
-void elideTitle(BdListTile *row);
 
 // The check in the success colour, or the error mark in the error colour, of a finished run.
 [[nodiscard]] QPixmap backupResultIcon(bool success, int side = 22);

@@ -247,7 +247,6 @@ void BackupPage::renderList(const QList<Json> &records)
         const QString shown = recordTitle(record);
         const QString id = textField(record, "id").value_or(shown);
         auto *row = new BdListTile(BdIcons::icon(BdIcon::AttachFile), shown);
-        elideTitle(row);
         auto *restore = new BdButton(QStringLiteral("Pulihkan"), BdButtonVariant::Text);
         restore->setExpand(false);
         restore->setOnPressed([this, id, shown] { restoreFromCloud(id, shown); });

@@ -84,7 +84,7 @@ ExitBackupPrompt::ExitBackupPrompt(ProviderContainer &container, QWidget *contex
     m_buttons = new QBoxLayout(QBoxLayout::TopToBottom, buttons);
     m_buttons->setContentsMargins(0, 0, 0, 0);
     m_buttons->setSpacing(8);
-    m_backup = new BdButton(QStringLiteral("Backup && Keluar"), BdButtonVariant::Primary);
+    m_backup = new BdButton(QStringLiteral("Backup & Keluar"), BdButtonVariant::Primary);
     m_backup->setMinimumHeight(44);
     m_leave = new BdButton(QStringLiteral("Tetap keluar tanpa backup"), BdButtonVariant::Secondary);
     m_leave->setMinimumHeight(44);
@@ -154,7 +154,7 @@ void ExitBackupPrompt::setPhase(Phase phase)
         break;
     }
     m_backup->setLabel(phase == Phase::Failed ? QStringLiteral("Coba Backup Lagi")
-                                              : QStringLiteral("Backup && Keluar"));
+                                              : QStringLiteral("Backup & Keluar"));
     m_backup->setOnPressed(busy ? BdButton::Handler() : [this] { startBackup(); });
     m_leave->setOnPressed(busy ? BdButton::Handler() : [this] { answer(true); });
     m_cancel->setOnPressed(busy ? BdButton::Handler() : [this] { answer(false); });

@@ -601,12 +601,17 @@ QList<QWidget *> HomeDashboard::build(const Home::DashboardData &data)
             auto *fill = new ReportBar(double(p.qty) / double(most), paletteColor(i));
             fill->setFixedHeight(8);
             auto *barRow = new QHBoxLayout;
+            // The amount stands clear of the bar's end, however full the bar.
+            barRow->setSpacing(AppSpacing::sm);
             barRow->addWidget(fill, 1);
             barRow->addWidget(
                 label(Money::format(p.revenue), AppTextRole::BodySmall, AppTextTone::Muted));
-            grid->addWidget(rank, 0, 0);
-            grid->addWidget(name, 0, 1);
-            grid->addWidget(qty, 0, 2);
+            // Each text at its own height, centred on the one line: a name given the whole
+            // row's height would draw at its top, above the rank.
+            grid->setHorizontalSpacing(AppSpacing::sm);
+            grid->addWidget(rank, 0, 0, Qt::AlignVCenter);
+            grid->addWidget(name, 0, 1, Qt::AlignVCenter);
+            grid->addWidget(qty, 0, 2, Qt::AlignVCenter);
             grid->addLayout(barRow, 1, 0, 1, 3);
             grid->setColumnStretch(1, 1);
             column->addWidget(bar);

@@ -4,6 +4,7 @@
 #include "foundation/utils/money.h"
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_empty_state.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
@@ -90,9 +91,8 @@ public:
         text->setSpacing(0);
         text->addStretch();
         text->addWidget(bdTextLabel(caption, AppTextRole::LabelSmall, AppTextTone::Muted));
-        value = bdTextLabel(QString(), AppTextRole::LabelLarge);
-        value->setMinimumWidth(0);
-        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // A long customer or table name ends in "…" within the half.
+        value = new BdElidedLabel(AppTextRole::LabelLarge, 1, this);
         text->addWidget(value);
         text->addStretch();
         row->addLayout(text, 1);
@@ -101,7 +101,7 @@ public:
     void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
 
     IconSquare *icon = nullptr;
-    QLabel *value = nullptr;
+    BdElidedLabel *value = nullptr;
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -136,7 +136,7 @@ private:
     std::function<void()> m_onTap;
 };
 
-void setElided(QLabel *target, const QString &text)
+void setElided(BdElidedLabel *target, const QString &text)
 {
     target->setToolTip(text);
     target->setText(text);

@@ -6,6 +6,7 @@
 #include <optional>
 
 class BdButton;
+class BdElidedLabel;
 class CartReviewPanel;
 class ProviderContainer;
 class QLabel;
@@ -31,8 +32,8 @@ private:
     void refresh();
 
     ProviderContainer &m_container;
-    QLabel *m_customer = nullptr;
-    QLabel *m_orderType = nullptr;
+    BdElidedLabel *m_customer = nullptr;
+    BdElidedLabel *m_orderType = nullptr;
     QWidget *m_customerIcon = nullptr;
     QWidget *m_orderTypeIcon = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icons.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_list_tile.h"
 #include "ui/core/widgets/bd_picker_field.h"
 #include "ui/core/widgets/bd_select.h"

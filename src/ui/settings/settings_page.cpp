@@ -116,12 +116,18 @@ void SettingsPage::resizeEvent(QResizeEvent *event)
 void SettingsPage::render()
 {
     m_tablet = BreakpointX::isTablet(window()->size());
-    if (m_body) {
+    const bool cashier = m_container.read(effectiveRoleProvider) == StaffRole::Kasir;
+    // The phone menu takes new entries in place, so a switch flipped half way down the list
+    // leaves the list where it was.
+    const bool keepMenu = m_phoneMenu && !cashier && !m_tablet;
+    if (m_body && !keepMenu) {
         m_body->hide();
         m_body->deleteLater();
+        m_body = nullptr;
+        m_menu = nullptr;
     }
-    m_menu = nullptr;
-    m_cashier = m_container.read(effectiveRoleProvider) == StaffRole::Kasir;
+    m_phoneMenu = false;
+    m_cashier = cashier;
     if (m_cashier) {
         auto *menu = new CashierWorkspaceMenu(m_container, true);
         m_menu = menu->menu();
@@ -228,14 +234,17 @@ void SettingsPage::render()
         {module(BdIcon::AttachFile, "Lampiran Order", "Foto & berkas pada pesanan",
                 FeatureKeys::OrderAttachment, QStringLiteral("/settingsAttachmentsPage"))}};
 
-    m_menu = new BdMenuView;
+    if (!keepMenu) {
+        m_menu = new BdMenuView;
+        m_menu->setAutoFillBackground(true);
+        m_body = m_menu;
+        layout()->addWidget(m_body);
+    }
+    m_phoneMenu = true;
     m_menu->setSections({general, restaurant, services, production, advanced});
-    m_menu->setAutoFillBackground(true);
     QPalette surface = m_menu->palette();
     surface.setColor(QPalette::Window, QColor::fromRgba(AppTheme::current().colors.surface));
     m_menu->setPalette(surface);
-    m_body = m_menu;
-    layout()->addWidget(m_body);
 }
 
 void SettingsPage::open(const SettingsHubTarget &target)

@@ -49,6 +49,8 @@ private:
     BdMenuView *m_menu = nullptr;
     bool m_cashier = false;
     bool m_tablet = false;
+    // The body is the phone menu of every settings page.
+    bool m_phoneMenu = false;
 };
 
 // Pushes a settings page over `from` (the location stays where it is); a page of another feature

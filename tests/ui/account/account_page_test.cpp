@@ -12,8 +12,10 @@
 #include "application/settings/settings_providers.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
+#include "support/window_fit.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPromise>
 #include <QVBoxLayout>
@@ -257,6 +259,35 @@ TEST_F(AccountPageTest, TabletOverviewCutsALongEmailAndBusinessNameAtTheirEnd)
                     || (line.startsWith(s.text.left(12)) && line.endsWith(QChar(0x2026))))
             << line.toStdString();
     }
+}
+
+// On a phone the profile's name and e-mail take two lines at most, the second ending in "…"
+// when the text goes on; an address breaks inside where it has no blank.
+TEST_F(AccountPageTest, PhoneProfileEndsALongNameAndEmailInAnEllipsis)
+{
+    const QString email = QStringLiteral("pemilik.toko.kelontong.sumber.rejeki.makmur.sentosa."
+                                         "abadi.jaya.sejahtera@contohusahakeluargabesar.co.id");
+    DirectusUser owner = user(kShellRoles.owner);
+    owner.email = email;
+    owner.firstName = QStringLiteral("Bapak Raden Mas Haji Muhammad Abdurrahman");
+    owner.lastName = QStringLiteral("Wicaksono Kusumawardhana Prawiranegara Hadiningrat");
+    session->set({owner, true});
+    AccountPage *page = show({390, 844});
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<BdElidedLabel *>("accountEmail"); }));
+    for (const char *name : {"accountName", "accountEmail"}) {
+        SCOPED_TRACE(name);
+        const auto *shown = page->findChild<BdElidedLabel *>(QString::fromLatin1(name));
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return shown->width() > 0 && shown->isVisible(); }));
+        const QStringList lines = shown->linesAt(shown->width());
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+        const QFontMetrics metrics(shown->textFont());
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), shown->width()) << line.toStdString();
+        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+    }
+    expectInsideWindow(&window);
 }
 
 TEST_F(AccountPageTest, ProSignOutIsBusyOnlyWhileLogoutRuns)

@@ -6,6 +6,7 @@
 #include "foundation/utils/app_exception.h"
 #include "foundation/utils/json.h"
 #include "foundation/utils/run_async.h"
+#include "ui/core/theme/app_theme.h"
 #include "ui/core/widgets/bd_async_view.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_confirm.h"
@@ -14,9 +15,14 @@
 #include "ui/backup/backup_dialogs.h"
 #include "ui/backup/exit_backup_dialog.h"
 #include "ui/backup/lite_backup_login_coordinator.h"
+#include "ui/core/widgets/bd_elided_label.h"
+#include "ui/core/widgets/bd_tab_bar.h"
+#include "support/dialog_fit.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
+#include "support/window_fit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPromise>
@@ -27,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -58,6 +65,46 @@ struct Pending
         promise->finish();
     }
 };
+
+// What Qt draws of a button's or menu action's text: "&&" as one "&", a lone "&" hidden (it
+// marks the shortcut letter after it).
+QString drawnText(const QString &text)
+{
+    QString drawn;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&')) {
+            drawn += text.at(i);
+        } else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&')) {
+            drawn += QLatin1Char('&');
+            ++i;
+        }
+    }
+    return drawn;
+}
+
+// Every text shown in `root` as it reads on screen: buttons as Qt draws them, labels and the
+// kit's tabs as written.
+QStringList shownTexts(const QWidget *root)
+{
+    QStringList texts;
+    QList<const QWidget *> shown{root};
+    for (const QWidget *child : root->findChildren<QWidget *>()) {
+        if (child->isVisibleTo(root))
+            shown << child;
+    }
+    for (const QWidget *child : shown) {
+        if (const auto *button = qobject_cast<const QAbstractButton *>(child))
+            texts << drawnText(button->text());
+        else if (const auto *label = qobject_cast<const QLabel *>(child))
+            texts << label->text();
+        else if (const auto *elided = qobject_cast<const BdElidedLabel *>(child))
+            texts << elided->text();
+        else if (const auto *tabs = qobject_cast<const BdTabBar *>(child))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+    }
+    return texts;
+}
 
 class BackupPageTest : public SignedInFixture
 {
@@ -301,6 +348,184 @@ TEST_F(BackupPageTest, RestoreDialogTexts)
         EXPECT_EQ(dialog->messageLabel()->text(), c.message);
         dialog->doneButton()->click();
         EXPECT_TRUE(closed);
+    }
+}
+
+// An "&" in a button, tab or menu text shows once, as written, in the kit's controls and in the
+// dialogs and page whose texts carry one.
+TEST_F(BackupPageTest, EveryButtonShowsItsAmpersandAsWritten)
+{
+    AppTheme::light().apply();
+    giveCloudList({Json{{"id", "f1"}, {"title", "Toko Roti & Kue"}}});
+    const auto never = [] { return QFuture<BackupOutcome>(); };
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *()> open;
+        QStringList shown;
+    } cases[] = {
+        {"kit button",
+         [&]() -> QWidget * {
+             auto *button = new BdButton(QStringLiteral("Simpan & Cetak"), &host);
+             button->show();
+             return button;
+         },
+         {QStringLiteral("Simpan & Cetak")}},
+        {"kit dialog actions",
+         [&]() -> QWidget * {
+             auto *dialog = new BdConfirmDialog(
+                 &host, QStringLiteral("Lanjut?"), QStringLiteral("Keluar"),
+                 {QStringLiteral("Simpan & Keluar"), QStringLiteral("Batal"), false});
+             dialog->open();
+             return dialog;
+         },
+         {QStringLiteral("Simpan & Keluar")}},
+        {"kit tabs",
+         [&]() -> QWidget * {
+             auto *tabs = new BdTabBar(BdTabBar::Fit::Fill, &host);
+             tabs->addTab(QStringLiteral("Kas & Bank"));
+             tabs->show();
+             return tabs;
+         },
+         {QStringLiteral("Kas & Bank")}},
+        {"exit prompt",
+         [&]() -> QWidget * {
+             auto *dialog = new ExitBackupPrompt(container, &host, ExitBackupIntent::CloseApp,
+                                                 never, [](bool) {});
+             dialog->open();
+             return dialog;
+         },
+         {QStringLiteral("Backup & Keluar"), QStringLiteral("Tetap keluar tanpa backup")}},
+        {"sign-out prompt",
+         [&]() -> QWidget * {
+             auto *dialog = new ExitBackupPrompt(container, &host, ExitBackupIntent::Logout, never,
+                                                 [](bool) {});
+             dialog->open();
+             return dialog;
+         },
+         {QStringLiteral("Backup & Keluar")}},
+        {"restore offer, none found",
+         [&]() -> QWidget * {
+             auto *dialog = new LiteBackupLoginDialog(&host, QStringLiteral("Toko"), 0, 0, false);
+             dialog->open();
+             return dialog;
+         },
+         {QStringLiteral("Buka Backup & Restore"), QStringLiteral("Lanjut ke Brindo")}},
+        {"restore offer, check failed",
+         [&]() -> QWidget * {
+             auto *dialog = new LiteBackupLoginDialog(&host, std::nullopt, 0, 0, true);
+             dialog->open();
+             return dialog;
+         },
+         {QStringLiteral("Buka Backup & Restore")}},
+        {"backup page",
+         [&]() -> QWidget * {
+             auto *page = new BackupPage(container, false, &host);
+             page->resize(host.size());
+             page->show();
+             return page;
+         },
+         {QStringLiteral("Backup & Restore"), QStringLiteral("Toko Roti & Kue"),
+          QStringLiteral("Buat Backup")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> shown = c.open();
+        QStringList texts;
+        (void)waitUntil([&] {
+            texts = shownTexts(shown);
+            return std::all_of(c.shown.begin(), c.shown.end(),
+                               [&](const QString &text) { return texts.contains(text); });
+        });
+        for (const QString &text : c.shown)
+            EXPECT_TRUE(texts.contains(text)) << text.toStdString() << " is not shown";
+        for (const QString &text : texts)
+            EXPECT_FALSE(text.contains(QStringLiteral("&&"))) << text.toStdString();
+        delete shown.data();
+    }
+}
+
+// The offer's two buttons show their whole labels: side by side where they fit, one under the
+// other at phone width, the way to the backup page on top.
+TEST_F(BackupPageTest, TheRestoreOfferKeepsItsButtonsWhole)
+{
+    AppTheme::light().apply();
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        host.resize(size);
+        for (const bool failed : {false, true}) {
+            auto *dialog = new LiteBackupLoginDialog(&host, std::nullopt, 0, 0, failed);
+            dialog->open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            BdButton *open = dialog->openButton();
+            BdButton *later = nullptr;
+            for (BdButton *button : dialog->findChildren<BdButton *>())
+                if (button->label() == QStringLiteral("Lanjut ke Brindo"))
+                    later = button;
+            ASSERT_NE(later, nullptr);
+            for (const BdButton *button : {open, later}) {
+                EXPECT_GE(button->width(), button->sizeHint().width())
+                    << button->label().toStdString() << " is cut";
+                EXPECT_TRUE(dialog->rect().contains(
+                    QRect(button->mapTo(dialog, QPoint(0, 0)), button->size())));
+            }
+            const bool phone = size.width() < 600;
+            EXPECT_EQ(dialog->actionsStacked(), phone);
+            if (phone) {
+                EXPECT_LT(open->mapTo(dialog, QPoint(0, 0)).y(),
+                          later->mapTo(dialog, QPoint(0, 0)).y());
+                EXPECT_EQ(open->width(), later->width());
+            } else {
+                EXPECT_EQ(open->mapTo(dialog, QPoint(0, 0)).y(),
+                          later->mapTo(dialog, QPoint(0, 0)).y());
+            }
+            expectLaidOutWhole(dialog);
+            delete dialog;
+        }
+    }
+}
+
+// A long backup name ends whole or in "…" on its row, in the cloud list and in the device
+// picker, at phone and desktop width.
+TEST_F(BackupPageTest, LongBackupNamesEndInAnEllipsis)
+{
+    AppTheme::light().apply();
+    const QString stored = QStringLiteral(
+        "brindo-backup-5f0c2a4e-3b1d-4c59-9e7a-1d2b3c4d5e6f-250305-1741140420000.zip");
+    giveCloudList({Json{{"id", "f1"}, {"filename_download", stored.toStdString()}}});
+    container.overrideWith<std::shared_ptr<FutureNotifier<QList<LocalBackupFile>>>>(
+        localBackupsProvider, [stored](ProviderRef &) {
+            return std::make_shared<FutureNotifier<QList<LocalBackupFile>>>(
+                AsyncValue<QList<LocalBackupFile>>::data(
+                    {{stored, QStringLiteral("/tmp/") + stored,
+                      QDateTime(QDate(2025, 3, 5), QTime(9, 7)), 300}}));
+        });
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        host.resize(size);
+        auto *page = new BackupPage(container, true, &host);
+        page->resize(size);
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return page->rowTitles().size() == 1; }));
+        QWidget *row = textWidgetOf(page, stored);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return row->width() > 0; }));
+        (void)shownLine(row);
+        EXPECT_TRUE(page->rowRestoreButtons().first()->width()
+                    >= page->rowRestoreButtons().first()->sizeHint().width());
+
+        page->restoreFromFile();
+        auto *picker = shown<LocalBackupPicker>();
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(waitUntil([&] { return picker->rows().size() == 1; }));
+        QWidget *file = textWidgetOf(picker, stored);
+        ASSERT_NE(file, nullptr);
+        const QString fileLine = shownLine(file);
+        EXPECT_TRUE(fileLine.endsWith(QChar(0x2026))) << fileLine.toStdString();
+        expectLaidOutWhole(picker);
+        picker->reject();
+        ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
+        delete page;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "application/core/providers/table_watch.h"
 #include "foundation/utils/json.h"
 #include "ui/core/widgets/bd_async_view.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_list_tile.h"
 #include "ui/core/widgets/bd_snackbar.h"
 #include "ui/core/widgets/bd_text_field.h"

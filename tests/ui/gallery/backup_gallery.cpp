@@ -22,6 +22,10 @@ namespace {
 
 using Gallery::settle;
 
+// A backup's name as the runner writes it: the tenant id, the day and the time.
+constexpr const char *longName =
+    "brindo-backup-5f0c2a4e-3b1d-4c59-9e7a-1d2b3c4d5e6f-250305-1741140420000.zip";
+
 enum class Shot {
     List,
     Offline,
@@ -45,20 +49,21 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
     ProviderContainer &container = session.container;
     container.overrideWith<std::shared_ptr<FutureNotifier<QList<Json>>>>(
         backupListProvider, [](ProviderRef &) {
-            return std::make_shared<FutureNotifier<QList<Json>>>(AsyncValue<QList<Json>>::data(
-                {Json{{"id", "f1"},
-                      {"title", "brindo-backup-t-1-20250305-0907.zip"},
-                      {"uploaded_on", "2025-03-05T09:07:12.000Z"}},
-                 Json{{"id", "f2"},
-                      {"filename_download", "Toko Sari-20250301.zip"},
-                      {"uploaded_on", "2025-03-01T18:30:00.000Z"}},
-                 Json{{"id", "7c1e0d2a-legacy"}}}));
+            return std::make_shared<FutureNotifier<QList<Json>>>(
+                AsyncValue<QList<Json>>::data({Json{{"id", "f1"},
+                                                    {"filename_download", longName},
+                                                    {"uploaded_on", "2025-03-05T09:07:12.000Z"}},
+                                               Json{{"id", "f2"},
+                                                    {"filename_download", "Toko Sari-20250301.zip"},
+                                                    {"uploaded_on", "2025-03-01T18:30:00.000Z"}},
+                                               Json{{"id", "f3"}, {"filename_download", longName}},
+                                               Json{{"id", "7c1e0d2a-legacy"}}}));
         });
     container.overrideWith<std::shared_ptr<FutureNotifier<QList<LocalBackupFile>>>>(
         localBackupsProvider, [](ProviderRef &) {
             return std::make_shared<FutureNotifier<QList<LocalBackupFile>>>(
                 AsyncValue<QList<LocalBackupFile>>::data(
-                    {{QStringLiteral("brindo-backup-t-1-20250305-0907.zip"), QStringLiteral("/x"),
+                    {{QString::fromLatin1(longName), QStringLiteral("/x"),
                       QDateTime(QDate(2025, 3, 5), QTime(9, 7)), 1048576 * 3},
                      {QStringLiteral("lama.zip"), QStringLiteral("/y"),
                       QDateTime(QDate(2025, 2, 1), QTime(20, 15)), 300}}));
@@ -87,14 +92,14 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
         (new BackupProgressDialog(page, [pending] { return pending->future(); }, {}))->open();
         break;
     case Shot::BackupDone:
-        (new BackupProgressDialog(
-             page,
-             [] {
-                 return QtFuture::makeReadyFuture(BackupOutcome{
-                     BackupDestination::Local, QStringLiteral("brindo-backup-t-1-2025.zip"),
-                     QStringLiteral("/home/kasir/Downloads/brindo-backup-t-1-2025.zip")});
-             },
-             {}))
+        (new BackupProgressDialog(page,
+                                  [] {
+                                      return QtFuture::makeReadyFuture(BackupOutcome{
+                                          BackupDestination::Local, QString::fromLatin1(longName),
+                                          QStringLiteral("/home/kasir/Downloads/")
+                                              + QString::fromLatin1(longName)});
+                                  },
+                                  {}))
             ->open();
         break;
     case Shot::Restore:

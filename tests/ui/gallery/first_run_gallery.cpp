@@ -3,19 +3,25 @@
 // language page, carousel, sign-in page and, given an account, the first signed-in pages.
 // Usage: brindo_first_run_gallery <output folder>   (run under xvfb-run; the cloud address comes
 // from BRINDO_CLOUD_URL as for the application, the account to sign in with from
-// BRINDO_GALLERY_EMAIL and BRINDO_GALLERY_PASSWORD)
+// BRINDO_GALLERY_EMAIL and BRINDO_GALLERY_PASSWORD; with BRINDO_GALLERY_WALK set it visits every
+// page the account may open and prints each text it finds cut, in lines starting "CUT")
 
 #include "ui/app/brindo_app.h"
 #include "ui/app/brindo_bootstrap.h"
 #include "ui/core/navigation/router/app_router.h"
+#include "ui/core/navigation/router/app_routes.h"
 #include "foundation/utils/app_info.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "ui/auth/login_page.h"
 #include "ui/onboarding/intro_language_page.h"
 #include "ui/onboarding/onboarding_carousel_page.h"
+#include "support/cut_texts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QScreen>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +35,8 @@ bool save(QWidget *widget, const QString &path)
     qInfo("%s %s", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
 }
+
+void reportCutTexts(const QWidget *root, const QString &size, const QString &route);
 
 template<typename T>
 T *waitFor(QWidget *root, int ms = 15000)
@@ -99,11 +107,64 @@ bool walk(const QString &folder, const QString &size, QSize window, const QStrin
                        shot.arg(home ? QStringLiteral("4_home") : QStringLiteral("stuck_sign_in")));
             ok &= home;
             if (home) {
-                for (const char *route : {"/pOSPage", "/productPage", "/settingsPage"}) {
-                    container->read(routerProvider)->go(QString::fromLatin1(route));
+                // A lite shop is offered its backups after the sign-in: shown, then put away.
+                QDialog *offer = nullptr;
+                (void)QTest::qWaitFor(
+                    [&offer] {
+                        for (QWidget *top : QApplication::topLevelWidgets()) {
+                            if (auto *dialog = qobject_cast<QDialog *>(top);
+                                dialog && dialog->isVisible())
+                                offer = dialog;
+                        }
+                        return offer != nullptr;
+                    },
+                    5000);
+                if (offer) {
+                    QTest::qWait(400);
+                    const QPixmap screen =
+                        root.screen()->grabWindow(0, 0, 0, window.width(), window.height());
+                    ok &= screen.save(shot.arg(QStringLiteral("4_offer")));
+                    reportCutTexts(offer, size, QStringLiteral("offer"));
+                    offer->reject();
+                    QTest::qWait(400);
+                }
+                // A phone's first visit starts the tour of the bottom bar: shown, then skipped,
+                // so that it covers none of the pages after.
+                QAbstractButton *skip = nullptr;
+                (void)QTest::qWaitFor(
+                    [&] {
+                        for (QAbstractButton *button : root.findChildren<QAbstractButton *>()) {
+                            if (button->isVisible() && button->text() == QStringLiteral("Lewati"))
+                                skip = button;
+                        }
+                        return skip != nullptr;
+                    },
+                    3000);
+                if (skip) {
+                    ok &= save(&root, shot.arg(QStringLiteral("4_tour")));
+                    skip->click();
+                    QTest::qWait(400);
+                }
+                reportCutTexts(&root, size, QStringLiteral("/homePage"));
+                QStringList routes{QStringLiteral("/pOSPage"), QStringLiteral("/productPage"),
+                                   QStringLiteral("/settingsPage")};
+                // With BRINDO_GALLERY_WALK set: every page of the shell this user may open.
+                if (qEnvironmentVariableIsSet("BRINDO_GALLERY_WALK")) {
+                    routes.clear();
+                    for (const AppRoute &route : AppRoutes::all()) {
+                        if (route.inShell && route.path != QLatin1String(AppRoutes::Home))
+                            routes << route.path;
+                    }
+                }
+                AppRouter &router = *container->read(routerProvider);
+                for (const QString &route : std::as_const(routes)) {
+                    router.go(route);
                     QTest::qWait(1500);
-                    ok &= save(&root,
-                               shot.arg(QStringLiteral("5") + QString::fromLatin1(route).mid(1)));
+                    // A route this user may not open leads elsewhere: nothing to show of it.
+                    if (router.location() != route)
+                        continue;
+                    ok &= save(&root, shot.arg(QStringLiteral("5") + route.mid(1)));
+                    reportCutTexts(&root, size, route);
                 }
             }
         }
@@ -111,6 +172,13 @@ bool walk(const QString &folder, const QString &size, QSize window, const QStrin
     }
     QThreadPool::globalInstance()->waitForDone();
     return ok;
+}
+
+// Says which texts of the shown page are cut (see CutTexts::find).
+void reportCutTexts(const QWidget *root, const QString &size, const QString &route)
+{
+    for (const QString &line : CutTexts::find(root))
+        qInfo("CUT %s %s %s", qPrintable(size), qPrintable(route), qPrintable(line));
 }
 
 } // namespace

@@ -40,7 +40,9 @@ enum class Extra {
     RetailRefused,
     Menu,
     // A 200-character name in the cart: the phone's cart sheet, the desktop's order panel.
-    LongName
+    LongName,
+    // A customer and a table whose names are longer than their half of the context bar.
+    LongContext
 };
 
 struct Shot
@@ -146,6 +148,14 @@ bool render(const Shot &shot, const QString &folder)
                                .price = 15000},
                       1);
     }
+    if (shot.extra == Extra::LongContext) {
+        auto cart = session.container.read(cartProvider);
+        cart->setCustomer(
+            CartCustomer{.id = QStringLiteral("c-sari"),
+                         .name = QStringLiteral("Ibu Sari Wulandari Kusumawardhani")});
+        cart->setDiningTable(QStringLiteral("t-teras"),
+                             QStringLiteral("Meja Teras Belakang Lantai Dua"));
+    }
     const bool retail = shot.extra == Extra::Retail || shot.extra == Extra::RetailSearch
                         || shot.extra == Extra::RetailRefused;
     session.container.read(posRetailModeProvider)->set(retail);
@@ -217,6 +227,8 @@ int main(int argc, char **argv)
         {"retail_desktop_refused", QSize(1280, 800), Extra::RetailRefused},
         {"phone_cart_long_name", QSize(390, 844), Extra::LongName},
         {"desktop_cart_long_name", QSize(1280, 800), Extra::LongName},
+        {"phone_context_long_names", QSize(390, 844), Extra::LongContext},
+        {"desktop_context_long_names", QSize(1280, 800), Extra::LongContext},
     };
     bool ok = true;
     for (const Shot &shot : shots)

@@ -17,6 +17,7 @@
 #include "ui/settings/payment_method_form_page.h"
 #include "ui/settings/payment_methods_page.h"
 #include "ui/settings/settings_page.h"
+#include "ui/core/widgets/bd_menu_view.h"
 #include "support/fake_http_transport.h"
 #include "support/signed_in_fixture.h"
 #include "ui/gallery/gallery_support.h"
@@ -24,6 +25,8 @@
 #include <QApplication>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -40,6 +43,8 @@ struct Shot
     // A custom payment method with a long name, and with sheet its form's account picker open.
     bool customMethod = false;
     bool sheet = false;
+    // The phone hub scrolled to its end, then its "Self Order" module switched off.
+    bool switched = false;
 };
 
 bool shoot(const Shot &shot, const QSize &size, const QString &path)
@@ -97,6 +102,19 @@ bool shoot(const Shot &shot, const QSize &size, const QString &path)
         if (auto *page = view.findChild<AccountPage *>())
             page->open(AccountTarget::Profile);
     }
+    if (shot.switched) {
+        auto *page = view.findChild<SettingsPage *>();
+        QScrollArea *list =
+            page && page->menu() ? page->menu()->findChild<QScrollArea *>() : nullptr;
+        if (list) {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            settle(300);
+            // What the switch's write publishes: the module map without self-ordering.
+            FeatureFlags flags = session.flags->state();
+            flags.insert(QString(FeatureKeys::SelfOrder), false);
+            session.flags->set(flags);
+        }
+    }
     if (shot.sheet) {
         auto *page = view.findChild<PaymentMethodsPage *>();
         if (!page)
@@ -141,6 +159,7 @@ int main(int argc, char **argv)
         {"payment_method_account_sheet", "/settingsPaymentMethodsPage", AppMode::Lite, false, false,
          false, true, true},
         {"printer", "/settingsPrinterPage"},
+        {"hub_switched", "/settingsPage", AppMode::Lite, false, false, false, false, false, true},
     };
     bool ok = true;
     for (const Shot &s : shots) {

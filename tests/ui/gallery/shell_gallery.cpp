@@ -4,7 +4,7 @@
 
 #include "ui/core/navigation/router/app_router.h"
 #include "ui/core/navigation/router/app_router_view.h"
-#include "ui/core/navigation/app_shell.h"
+#include "ui/core/navigation/active_branch_selector.h"
 #include "ui/core/theme/app_theme.h"
 #include "support/signed_in_fixture.h"
 
@@ -53,9 +53,13 @@ bool render(const Shot &shot, const QString &folder)
         router.go(QString::fromLatin1(shot.location));
     QTest::qWait(600);
     if (shot.openPicker) {
-        if (auto *page = qobject_cast<AppShell *>(view.currentPage());
-            page && page->branchSelector())
-            page->branchSelector()->openPicker();
+        // The first selector shown: the top bar's on a desktop, the till's chip on a phone.
+        for (ActiveBranchSelector *selector : view.findChildren<ActiveBranchSelector *>()) {
+            if (selector->isVisible()) {
+                selector->openPicker();
+                break;
+            }
+        }
         QTest::qWait(300);
     }
     return view.grab().save(QStringLiteral("%1/shell_%2.png").arg(folder, shot.name));
@@ -86,6 +90,8 @@ int main(int argc, char **argv)
         {"desktop_account", desktop, StaffRole::Owner, AppMode::Pro, "/accountPage"},
         {"desktop_settings_kasir", desktop, StaffRole::Kasir, AppMode::Lite, "/settingsPage"},
         {"desktop_picker", desktop, StaffRole::Owner, AppMode::Pro, "/homePage", false, true},
+        {"phone_pos_picker", phone, StaffRole::Owner, AppMode::Pro, "/pOSPage", true, true},
+        {"desktop_pos_picker", desktop, StaffRole::Owner, AppMode::Pro, "/pOSPage", false, true},
         {"split_operations", split, StaffRole::Owner, AppMode::Pro, "/jobsPage"},
         {"split_manage", split, StaffRole::Admin, AppMode::Pro, "/stockPage"},
     };

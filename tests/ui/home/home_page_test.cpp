@@ -65,15 +65,16 @@ class HomePageTest : public ::testing::Test, public SignedInContainer
 protected:
     void SetUp() override { setUp(); }
 
-    HomePage *open(QSize size = {1280, 800})
+    HomePage *open(QSize size = {1280, 800}) { return open(size, window); }
+    HomePage *open(QSize size, QWidget &host)
     {
-        window.resize(size);
+        host.resize(size);
         auto *page = new HomePage(container);
         // The page fills the window edge to edge, as it does in the shell.
-        auto *layout = new QVBoxLayout(&window);
+        auto *layout = new QVBoxLayout(&host);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
-        window.show();
+        host.show();
         return page;
     }
 
@@ -479,6 +480,57 @@ TEST_F(HomePageTest, PaymentsAndTopProductsStandSideBySideOnTabletsOnly)
     window.resize(390, 844);
     EXPECT_TRUE(waitUntil([&] { return top(products).y() > top(payments).y(); }));
     EXPECT_EQ(top(payments).x(), top(products).x());
+}
+
+// A top product's line reads as one: the rank on the name's line, the amount clear of the bar's
+// end even when the bar is full, at desktop and phone width.
+TEST_F(HomePageTest, TopProductRankSitsOnTheNameLineAndTheAmountStandsClearOfTheBar)
+{
+    AppTheme::light().apply();
+    Home::DashboardData data;
+    data.rangeSummary = {50000, 0, 2, 0, 2};
+    data.payments = {{QStringLiteral("cash"), 50000, 2}};
+    data.topProducts = {{QStringLiteral("Kopi Susu Gula Aren Ukuran Besar Sekali"), 12, 180000},
+                        {QStringLiteral("Roti Bakar"), 3, 45000}};
+    answer(data);
+    for (const QSize size : {QSize(1280, 800), QSize(390, 844)}) {
+        SCOPED_TRACE(size.width());
+        QWidget host;
+        HomePage *page = open(size, host);
+        HomeDashboard *board = page->dashboard();
+        ASSERT_NE(board, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !board->items().isEmpty(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const auto centreY = [&](const QWidget *widget) {
+            return widget->mapTo(board, QPoint(0, 0)).y() + widget->height() / 2.0;
+        };
+        const struct
+        {
+            const char *rank;
+            QString name;
+            const char *amount;
+        } rows[] = {{"1.", data.topProducts[0].name, "Rp180.000"},
+                    {"2.", data.topProducts[1].name, "Rp45.000"}};
+        for (const auto &row : rows) {
+            SCOPED_TRACE(row.rank);
+            const QWidget *rank = textWidgetOf(board, QString::fromLatin1(row.rank));
+            const QWidget *name = textWidgetOf(board, row.name);
+            const QWidget *amount = textWidgetOf(board, QString::fromLatin1(row.amount));
+            ASSERT_TRUE(rank && name && amount);
+            (void)shownLine(name);
+            EXPECT_NEAR(centreY(rank), centreY(name), 1.0);
+            const ReportBar *bar = nullptr;
+            for (const ReportBar *candidate : amount->parentWidget()->findChildren<ReportBar *>()) {
+                if (qAbs(centreY(candidate) - centreY(amount)) <= amount->height() / 2.0)
+                    bar = candidate;
+            }
+            ASSERT_NE(bar, nullptr);
+            const int barEnd = bar->mapTo(board, QPoint(bar->width(), 0)).x();
+            const int amountStart = amount->mapTo(board, QPoint(0, 0)).x()
+                                    + static_cast<const QLabel *>(amount)->contentsRect().left();
+            EXPECT_GE(amountStart - barEnd, 8);
+        }
+    }
 }
 
 TEST_F(HomePageTest, FiguresGoFourPerRowFrom720)

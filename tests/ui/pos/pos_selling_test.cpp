@@ -23,6 +23,7 @@
 #include "support/fake_asset_cache.h"
 #include "support/pos_catalogue.h"
 #include "support/wait.h"
+#include "support/window_fit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -333,6 +334,31 @@ TEST(PosOrderContextBarTest, DineInIsSetAtOnceWithTablesOffAndTheCustomerShows)
     EXPECT_EQ(bar->customerText(), QStringLiteral("Sari"));
     till.cart()->setCustomer(std::optional<CartCustomer>());
     EXPECT_EQ(bar->customerText(), QStringLiteral("Umum"));
+}
+
+// A name longer than its half of the bar ends in "…" on its one line, never cut at the edge.
+TEST(PosOrderContextBarTest, LongCustomerAndTableNamesEndInAnEllipsisAtPhoneSize)
+{
+    Till till;
+    till.tables(true);
+    Host host({390, 844});
+    auto *bar = host.show(new PosOrderContextBar(till.container));
+    const QString customer = QStringLiteral("Ibu Sari Wulandari Kusumawardhani");
+    const QString table = QStringLiteral("Meja Teras Belakang Lantai Dua");
+    till.cart()->setCustomer(CartCustomer{.id = QStringLiteral("c1"), .name = customer});
+    till.cart()->setDiningTable(QStringLiteral("t9"), table);
+    EXPECT_EQ(bar->customerText(), customer);
+    EXPECT_EQ(bar->orderTypeText(), table);
+    for (const QString &name : {customer, table}) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget *shown = textWidgetOf(bar, name);
+        ASSERT_NE(shown, nullptr);
+        const QString line = shownLine(shown);
+        EXPECT_TRUE(line.endsWith(QChar(0x2026))) << line.toStdString();
+        EXPECT_TRUE(name.startsWith(line.chopped(1).trimmed())) << line.toStdString();
+        EXPECT_EQ(shown->toolTip(), name);
+    }
+    expectInsideWindow(&host.window);
 }
 
 TEST(CartReviewPanelTest, NotesAreSavedTrimmedAndBatalKeepsTheOldOne)

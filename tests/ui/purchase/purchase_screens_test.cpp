@@ -12,6 +12,7 @@
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_cancel_dialog.h"
 #include "ui/core/widgets/bd_date_range_dialog.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_empty_state.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_infinite_list.h"
@@ -564,7 +565,7 @@ TEST_F(PurchaseFormTest, AccountsShowTitleCaseNamesInTheDropDownAndTheSheet)
     auto *sheet = host->findChild<AccountPickerSheet *>();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(waitUntil([&] { return sheet->shownIds().size() == 3; }));
-    EXPECT_EQ(sheet->rowOf("x-1")->findChild<QLabel *>()->text(), "x-1");
+    EXPECT_EQ(sheet->rowOf("x-1")->findChild<BdElidedLabel *>()->text(), "x-1");
     type(sheet->searchField(), QStringLiteral("  BCA "));
     EXPECT_EQ(sheet->shownIds(), QStringList{"bca"});
     type(sheet->searchField(), QStringLiteral("zzz"));

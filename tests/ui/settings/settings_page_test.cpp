@@ -3,6 +3,7 @@
 #include "ui/core/navigation/router/app_router.h"
 #include "ui/core/navigation/pushed_page.h"
 #include "ui/core/widgets/bd_dialog.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_menu_view.h"
 #include "ui/core/widgets/bd_radio_group.h"
 #include "application/onboarding/main_navigation_tour_controller.h"
@@ -10,11 +11,14 @@
 #include "application/common/locale_controller.h"
 #include "application/settings/settings_providers.h"
 #include "application/settings/theme_mode_controller.h"
+#include "ui/settings/widgets/tap_switch.h"
 #include "support/signed_in_fixture.h"
 #include "support/wait.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -145,6 +149,47 @@ TEST_F(SettingsPageTest, ModuleEntriesSwitchOrOpenTheirPage)
     setFlag(QString(FeatureKeys::Tables), false);
     ASSERT_TRUE(waitUntil([&] { return !isOn(QString(FeatureKeys::SelfOrder)); }));
     EXPECT_FALSE(isOn(QString(FeatureKeys::Tables)));
+}
+
+// Flipping a module's switch far down the phone menu leaves the menu where the user had it.
+TEST_F(SettingsPageTest, AModuleSwitchLeavesTheMenuWhereItWas)
+{
+    SettingsPage *page = show({390, 844});
+    const auto scrollBar = [&]() -> QScrollBar * {
+        auto *area = page->menu() ? page->menu()->findChild<QScrollArea *>() : nullptr;
+        return area ? area->verticalScrollBar() : nullptr;
+    };
+    const auto switchOf = [&](const QString &label) -> TapSwitch * {
+        for (BdElidedLabel *text : page->findChildren<BdElidedLabel *>()) {
+            if (text->text() == label && text->isVisible())
+                return text->parentWidget()->findChild<TapSwitch *>();
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return scrollBar() && scrollBar()->maximum() > 0; }));
+    scrollBar()->setValue(scrollBar()->maximum());
+    const int kept = scrollBar()->value();
+    ASSERT_GT(kept, 0);
+    const struct
+    {
+        const char *label;
+        QLatin1StringView key;
+    } cases[] = {{"Daftar Meja", FeatureKeys::Tables},
+                 {"Self Order", FeatureKeys::SelfOrder},
+                 {"Produksi & Bahan Baku", FeatureKeys::Production}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TapSwitch *flipped = switchOf(QString::fromUtf8(c.label));
+        ASSERT_NE(flipped, nullptr);
+        flipped->flip();
+        ASSERT_TRUE(waitUntil([&] { return isOn(QString(c.key)); }));
+        ASSERT_TRUE(waitUntil([&] {
+            const TapSwitch *shown = switchOf(QString::fromUtf8(c.label));
+            return shown && shown != flipped && shown->isOn();
+        }));
+        EXPECT_TRUE(waitUntil([&] { return scrollBar() && scrollBar()->value() == kept; }));
+        EXPECT_TRUE(staysFalse([&] { return scrollBar()->value() != kept; }));
+    }
 }
 
 TEST_F(SettingsPageTest, PhonesReachThePrinterPageFromTheHub)

@@ -5,6 +5,7 @@
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_empty_state.h"
 #include "ui/core/widgets/bd_icon_button.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_list_tile.h"
 #include "ui/core/widgets/bd_text_field.h"
 #include "ui/catalogue_page_fixture.h"

@@ -279,8 +279,10 @@ void ActiveBranchSelector::showPicker()
                                                                       "lagi.")));
         return;
     }
-    auto *content =
-        new BranchPickerSheet(m_container, role, m_options.requireConcrete, branches.value());
+    auto *content = new BranchPickerSheet(m_container, role, m_options.requireConcrete,
+                                          branches.value(), window()->width());
     m_picker = BdBottomSheet::open(this, content, pickerHeightShare);
+    // The title stays under the handle while a long list scrolls.
+    m_picker->setHeader(content->header());
     connect(content, &BranchPickerSheet::chosen, m_picker.data(), &BdBottomSheet::dismiss);
 }

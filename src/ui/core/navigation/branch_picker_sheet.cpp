@@ -100,41 +100,50 @@ private:
 } // namespace
 
 BranchPickerSheet::BranchPickerSheet(ProviderContainer &container, StaffRole role,
-                                     bool requireConcrete, QList<Branch> branches, QWidget *parent)
+                                     bool requireConcrete, QList<Branch> branches, int windowWidth,
+                                     QWidget *parent)
     : QWidget(parent)
     , m_container(container)
     , m_role(role)
     , m_requireConcrete(requireConcrete)
     , m_branches(std::move(branches))
+    , m_wide(windowWidth >= wideWindow)
+    , m_header(new QWidget(this))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 16);
+    m_header->setObjectName(QStringLiteral("branchPickerHeader"));
+    auto *column = new QVBoxLayout(m_header);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *title = new QLabel(shellText(container, branchPickerTitle(requireConcrete)), this);
+    auto *title = new QLabel(shellText(container, branchPickerTitle(requireConcrete)), m_header);
     title->setObjectName(QStringLiteral("branchPickerTitle"));
     AppTheme::setTextRole(title, AppTextRole::TitleLarge);
     title->setContentsMargins(24, 0, 24, 4);
     column->addWidget(title);
     auto *explanation =
-        new QLabel(shellText(container, branchPickerExplanation(role, requireConcrete)), this);
+        new QLabel(shellText(container, branchPickerExplanation(role, requireConcrete)), m_header);
     explanation->setObjectName(QStringLiteral("branchPickerExplanation"));
     explanation->setWordWrap(true);
     AppTheme::setTextRole(explanation, AppTextRole::BodyMedium);
     AppTheme::setTextTone(explanation, AppTextTone::Muted);
     explanation->setContentsMargins(24, 0, 24, 12);
     column->addWidget(explanation);
-    auto *divider = new QWidget(this);
+    auto *divider = new QWidget(m_header);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
     QPalette line = divider->palette();
     line.setColor(QPalette::Window, toColor(AppTheme::current().colors.outline));
     divider->setPalette(line);
     column->addWidget(divider);
+    // Shown here until a sheet takes the header over.
+    auto *body = new QVBoxLayout(this);
+    body->setContentsMargins(0, 0, 0, 16);
+    body->setSpacing(0);
+    body->addWidget(m_header);
     m_rows = new QVBoxLayout;
     m_rows->setContentsMargins(0, 8, 0, 0);
     m_rows->setSpacing(0);
-    column->addLayout(m_rows);
-    column->addStretch(1);
+    body->addLayout(m_rows);
+    body->addStretch(1);
 
     container.listen<std::shared_ptr<ActiveBranchNotifier>>(
         activeBranchProvider, this,
@@ -164,14 +173,13 @@ void BranchPickerSheet::renderRows()
     }
     m_options = branchPickerOptions(m_role, m_requireConcrete, m_branches,
                                     m_container.read(activeBranchProvider)->state());
-    const bool wide = window()->width() >= wideWindow;
     const QString activeText = shellText(m_container, QStringLiteral("Aktif"));
     for (int i = 0; i < m_options.size(); ++i) {
         BranchOption option = m_options[i];
         if (option.allBranches)
             option.title = shellText(m_container, option.title);
         m_rows->addWidget(new BranchOptionRow(
-            option, wide, activeText, [this, i] { choose(i); }, this));
+            option, m_wide, activeText, [this, i] { choose(i); }, this));
     }
 }
 

@@ -3,13 +3,15 @@
 #include "ui/core/navigation/branch_selector_model.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class ProviderContainer;
 class QVBoxLayout;
 
-// The body of the branch picker: title, explanation, then the branch rows (or the no-access
-// text). Its marks follow the active branch while it shows; choosing a row stores it and emits
+// The branch picker: its header (title, explanation) and, as its body, the branch rows (or the
+// no-access text). The rows are laid out for a window of windowWidth (narrow windows limit their
+// lines). Its marks follow the active branch while it shows; choosing a row stores it and emits
 // chosen(); a choice that cannot be stored changes nothing.
 class BranchPickerSheet final : public QWidget
 {
@@ -18,8 +20,10 @@ class BranchPickerSheet final : public QWidget
 
 public:
     BranchPickerSheet(ProviderContainer &container, StaffRole role, bool requireConcrete,
-                      QList<Branch> branches, QWidget *parent = nullptr);
+                      QList<Branch> branches, int windowWidth, QWidget *parent = nullptr);
 
+    // The title and explanation, kept above the rows while they scroll; the sheet takes it over.
+    [[nodiscard]] QWidget *header() const { return m_header; }
     [[nodiscard]] const QList<BranchOption> &options() const { return m_options; }
     // Stores the value of the option at that index.
     void choose(int index);
@@ -35,5 +39,7 @@ private:
     bool m_requireConcrete;
     QList<Branch> m_branches;
     QList<BranchOption> m_options;
+    bool m_wide = false;
+    QPointer<QWidget> m_header;
     QVBoxLayout *m_rows = nullptr;
 };

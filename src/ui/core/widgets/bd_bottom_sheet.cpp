@@ -101,6 +101,22 @@ BdBottomSheet::BdBottomSheet(QWidget *host, QWidget *body, double maxHeightShare
     place();
 }
 
+void BdBottomSheet::setHeader(QWidget *header)
+{
+    if (m_header)
+        m_header->deleteLater();
+    m_header = header;
+    header->setParent(m_panel);
+    QPalette surface = header->palette();
+    surface.setColor(QPalette::Window, toColor(AppTheme::current().colors.surface));
+    header->setPalette(surface);
+    header->setAutoFillBackground(true);
+    static_cast<QVBoxLayout *>(m_panel->layout())->insertWidget(1, header);
+    header->show();
+    header->installEventFilter(this);
+    place();
+}
+
 void BdBottomSheet::dismiss()
 {
     if (m_dismissed)
@@ -118,10 +134,14 @@ void BdBottomSheet::place()
     QWidget *host = parentWidget();
     setGeometry(host->rect());
     const int width = std::min(host->width(), m_maxWidth);
+    const auto heightOf = [width](const QWidget *part) {
+        if (!part)
+            return 0;
+        const int forWidth = part->heightForWidth(width);
+        return forWidth > 0 ? forWidth : part->sizeHint().height();
+    };
     const int handle = BdSheetHandle().sizeHint().height();
-    const int content = m_body ? m_body->heightForWidth(width) : 0;
-    const int wanted =
-        handle + (content > 0 ? content : (m_body ? m_body->sizeHint().height() : 0));
+    const int wanted = handle + heightOf(m_header) + heightOf(m_body);
     const int height = std::min(wanted, int(host->height() * m_maxHeightShare));
     m_panel->setGeometry((host->width() - width) / 2, host->height() - height, width, height);
 }
@@ -145,7 +165,7 @@ bool BdBottomSheet::event(QEvent *event)
 bool BdBottomSheet::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == parentWidget() && event->type() == QEvent::Resize)
-        || (watched == m_body && event->type() == QEvent::LayoutRequest)) {
+        || ((watched == m_body || watched == m_header) && event->type() == QEvent::LayoutRequest)) {
         place();
     }
     return QWidget::eventFilter(watched, event);

@@ -23,7 +23,13 @@ public:
     // The sheet showing on the context's window, or null.
     [[nodiscard]] static BdBottomSheet *shownOn(const QWidget *context);
 
+    // Takes the header over: it stands between the handle and the body and stays there while
+    // the body scrolls. The sheet is as tall as both, up to its share of the window.
+    void setHeader(QWidget *header);
+
     [[nodiscard]] QWidget *body() const { return m_body; }
+    [[nodiscard]] QWidget *header() const { return m_header; }
+    [[nodiscard]] QScrollArea *bodyScroll() const { return m_scroll; }
     [[nodiscard]] QWidget *panel() const { return m_panel; }
     // Closes the sheet; emits dismissed() once.
     void dismiss();
@@ -45,6 +51,7 @@ private:
     QWidget *m_panel = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPointer<QWidget> m_body;
+    QPointer<QWidget> m_header;
     QPointer<QWidget> m_previousFocus;
     double m_maxHeightShare;
     int m_maxWidth;

@@ -4,7 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -85,7 +85,7 @@ BdDialog::BdDialog(QWidget *context, const QString &title)
     m_bodyWidget->setAutoFillBackground(false);
     m_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    m_actions = new QHBoxLayout;
+    m_actions = new QBoxLayout(QBoxLayout::LeftToRight);
     m_actions->setSpacing(8);
     m_actions->addStretch(1);
 
@@ -124,7 +124,33 @@ BdButton *BdDialog::addAction(const QString &label, BdButtonVariant variant)
     // No default button: Enter must not confirm a destructive action by accident.
     button->setAutoDefault(false);
     m_actions->addWidget(button);
+    m_actionButtons << button;
     return button;
+}
+
+bool BdDialog::actionsStacked() const
+{
+    return m_actions->direction() == QBoxLayout::BottomToTop;
+}
+
+void BdDialog::stackActionsIfNarrow(int inner)
+{
+    int wanted = 0;
+    int shown = 0;
+    for (const BdButton *button : std::as_const(m_actionButtons)) {
+        if (button->isHidden())
+            continue;
+        // A stacked button is full width: its whole label is what it asks for side by side.
+        wanted += button->sizeHint().width();
+        ++shown;
+    }
+    wanted += qMax(0, shown - 1) * m_actions->spacing();
+    const bool stack = shown > 1 && wanted > inner;
+    if (stack == actionsStacked())
+        return;
+    m_actions->setDirection(stack ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
+    for (BdButton *button : std::as_const(m_actionButtons))
+        button->setExpand(stack);
 }
 
 QWidget *BdDialog::host() const
@@ -203,6 +229,7 @@ void BdDialog::fit()
     // leaves, and the height that goes with it.
     const int width = qMax(1, qMin(m_preferredWidth, area.width() - 2 * windowInsetX));
     const int inner = width - 2 * padding;
+    stackActionsIfNarrow(inner);
     const QLayout *bodyLayout = m_bodyWidget->layout();
     const int bodyHeight = bodyLayout->hasHeightForWidth() ? bodyLayout->totalHeightForWidth(inner)
                                                            : bodyLayout->totalSizeHint().height();

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 class BdIconLabel;
-class QHBoxLayout;
+class QBoxLayout;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -44,6 +44,8 @@ public:
     // The dimmed cover over the window behind, while the dialog shows.
     [[nodiscard]] QWidget *barrier() const { return m_barrier; }
     [[nodiscard]] QScrollArea *bodyScroll() const { return m_scroll; }
+    // The actions stand one under another: side by side their labels would not fit.
+    [[nodiscard]] bool actionsStacked() const;
 
 protected:
     bool event(QEvent *event) override;
@@ -51,13 +53,16 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     [[nodiscard]] QVBoxLayout *body() const { return m_body; }
-    // Actions are laid out left to right in the order added; each at least 40 px high.
+    // Actions are laid out left to right in the order added; each at least 40 px high. Where
+    // their whole labels do not fit side by side they stand full width, one under another, the
+    // last added on top.
     BdButton *addAction(const QString &label, BdButtonVariant variant);
 
 private:
     // The window the dialog sits over, or none for a dialog without a context.
     [[nodiscard]] QWidget *host() const;
     void fit();
+    void stackActionsIfNarrow(int inner);
     void removeBarrier();
 
     BdIconLabel *m_icon = nullptr;
@@ -65,7 +70,8 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_bodyWidget = nullptr;
     QVBoxLayout *m_body = nullptr;
-    QHBoxLayout *m_actions = nullptr;
+    QBoxLayout *m_actions = nullptr;
+    QList<BdButton *> m_actionButtons;
     QPointer<QWidget> m_barrier;
     QPointer<QWidget> m_watchedHost;
     int m_preferredWidth = defaultWidth;

@@ -30,6 +30,13 @@ void BdElidedLabel::setTone(AppTextTone tone)
     update();
 }
 
+void BdElidedLabel::setRole(AppTextRole role)
+{
+    m_role = role;
+    updateGeometry();
+    update();
+}
+
 void BdElidedLabel::setWeight(int weight)
 {
     m_weight = weight;

@@ -21,6 +21,7 @@ public:
     void setText(const QString &text);
     [[nodiscard]] const QString &text() const { return m_text; }
     void setTone(AppTextTone tone);
+    void setRole(AppTextRole role);
     // Overrides the style's weight (100..900).
     void setWeight(int weight);
     void setLetterSpacing(double pixels);

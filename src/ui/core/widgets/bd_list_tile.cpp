@@ -1,6 +1,7 @@
 #include "ui/core/widgets/bd_list_tile.h"
 
 #include "ui/core/theme/app_theme.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_icon_label.h"
 
 #include <QFrame>
@@ -23,16 +24,18 @@ BdListTile::BdListTile(const QIcon &leading, const QString &title, QWidget *pare
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = new QLabel(title, this);
-    m_title->setTextFormat(Qt::PlainText);
-    AppTheme::setTextRole(m_title, AppTextRole::BodyLarge);
+    m_title = new BdElidedLabel(AppTextRole::BodyLarge, 1, this);
+    m_title->setText(title);
     m_subtitle = new QLabel(this);
     m_subtitle->setTextFormat(Qt::PlainText);
     AppTheme::setTextRole(m_subtitle, AppTextRole::BodySmall);
     AppTheme::setTextTone(m_subtitle, AppTextTone::Muted);
     m_subtitle->hide();
+    // The texts as one block, centred on the row's height whatever it is.
+    texts->addStretch(1);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
+    texts->addStretch(1);
     m_row->addLayout(texts, 1);
     setMinimumHeight(56);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -51,6 +54,10 @@ QString BdListTile::subtitle() const
 
 void BdListTile::setTrailing(QWidget *trailing)
 {
+    // The trailing view stays whole; a long title gives way with its ellipsis.
+    QSizePolicy policy = trailing->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Fixed);
+    trailing->setSizePolicy(policy);
     trailing->setParent(this);
     m_row->addWidget(trailing);
 }
@@ -65,7 +72,7 @@ void BdListTile::setDense(bool dense)
 {
     setMinimumHeight(dense ? 40 : 56);
     m_row->setContentsMargins(16, dense ? 4 : 8, 16, dense ? 4 : 8);
-    AppTheme::setTextRole(m_title, dense ? AppTextRole::BodyMedium : AppTextRole::BodyLarge);
+    m_title->setRole(dense ? AppTextRole::BodyMedium : AppTextRole::BodyLarge);
 }
 
 void BdListTile::paintEvent(QPaintEvent *)

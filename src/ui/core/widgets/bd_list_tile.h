@@ -5,12 +5,14 @@
 
 #include <QIcon>
 
+class BdElidedLabel;
 class BdIconLabel;
 class QHBoxLayout;
 class QLabel;
 
-// One row of a plain list: an optional leading icon, a one-line title, an optional subtitle
-// under it and an optional trailing widget. Tappable once it has an onTap handler.
+// One row of a plain list: an optional leading icon, a one-line title (ending in "…" when longer
+// than its room), an optional subtitle under it and an optional trailing widget. Tappable once it
+// has an onTap handler.
 class BdListTile final : public BdTappable
 {
     Q_OBJECT
@@ -21,14 +23,14 @@ public:
 
     // Hidden while empty.
     void setSubtitle(const QString &subtitle);
-    // Takes the widget over; it sits at the end of the row.
+    // Takes the widget over; it sits at the end of the row, as wide as it asks.
     void setTrailing(QWidget *trailing);
     // 40 px rows instead of 56.
     void setDense(bool dense);
     // The leading icon's colour; muted by default.
     void setLeadingTone(AppTextTone tone);
 
-    [[nodiscard]] QLabel *titleLabel() const { return m_title; }
+    [[nodiscard]] BdElidedLabel *titleLabel() const { return m_title; }
     [[nodiscard]] QLabel *subtitleLabel() const { return m_subtitle; }
     [[nodiscard]] QString subtitle() const;
 
@@ -38,7 +40,7 @@ protected:
 private:
     QHBoxLayout *m_row = nullptr;
     BdIconLabel *m_icon = nullptr;
-    QLabel *m_title = nullptr;
+    BdElidedLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
 };
 

@@ -14,10 +14,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -348,6 +350,8 @@ void BdMenuView::rebuild()
 {
     m_cards = isTabletWindow();
     m_columns = m_cards ? BdMenuGeometry::cardColumns(width()) : 0;
+    // New entries (a switch flipped, a label translated) leave the list where the user had it.
+    const int kept = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     // Later, not now: a tap on an entry may be what asked for the rebuild.
     QWidget *old = m_scroll ? static_cast<QWidget *>(m_scroll) : m_content;
     if (old) {
@@ -388,4 +392,25 @@ void BdMenuView::rebuild()
     m_content->setAutoFillBackground(false); // after setWidget, which turns it on
     m_outer->addWidget(m_scroll);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    if (kept > 0)
+        scrollBackTo(kept);
+}
+
+void BdMenuView::scrollBackTo(int value)
+{
+    // The new list has no height until it is laid out: the position is set as its range grows,
+    // until the range holds it or the user scrolls first.
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+    const auto stop = [connections] {
+        for (const QMetaObject::Connection &connection : *connections)
+            QObject::disconnect(connection);
+    };
+    const auto follow = [bar, value, stop](int, int maximum) {
+        bar->setValue(std::min(value, maximum));
+        if (maximum >= value)
+            stop();
+    };
+    connections->append(connect(bar, &QScrollBar::rangeChanged, bar, follow));
+    connections->append(connect(bar, &QScrollBar::actionTriggered, bar, [stop](int) { stop(); }));
 }

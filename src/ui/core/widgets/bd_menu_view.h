@@ -73,6 +73,7 @@ protected:
 
 private:
     void rebuild();
+    void scrollBackTo(int value);
     void rebuildIfLayoutChanged();
     [[nodiscard]] bool isTabletWindow() const;
     void addSectionHeader(QVBoxLayout *column, const QString &title, int sectionIndex);

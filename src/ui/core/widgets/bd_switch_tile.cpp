@@ -25,13 +25,20 @@ BdSwitchTile::BdSwitchTile(const QString &title, QWidget *parent)
     AppTheme::setTextRole(m_subtitle, AppTextRole::BodySmall);
     m_subtitle->setWordWrap(true);
     m_subtitle->hide();
+    // The texts as one block beside the switch, however tall the row.
+    texts->addStretch(1);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
+    texts->addStretch(1);
     m_switch = new BdMark(BdMark::Kind::Switch, this);
     row->addLayout(texts, 1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     setMinimumHeight(AppTheme::controlHeight);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its wrapped texts at the width it gets: a fixed height would be the one of a
+    // guessed width and squeeze the lines of a narrow row.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setOnChanged({});
 }
 

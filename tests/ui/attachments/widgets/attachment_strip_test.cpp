@@ -8,6 +8,7 @@
 #include "ui/core/widgets/bd_bottom_sheet.h"
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_confirm.h"
+#include "ui/core/widgets/bd_elided_label.h"
 #include "ui/core/widgets/bd_list_tile.h"
 #include "ui/core/widgets/bd_snackbar.h"
 #include "data/local/app_database.h"

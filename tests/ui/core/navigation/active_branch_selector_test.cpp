@@ -7,6 +7,9 @@
 #include "support/wait.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -138,7 +141,7 @@ TEST_F(ActiveBranchSelectorTest, PickerListsChoicesAndStoresOne)
     ASSERT_NE(concrete->picker(), nullptr);
     auto *sheet = qobject_cast<BranchPickerSheet *>(concrete->picker()->body());
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("branchPickerTitle"))->text(),
+    EXPECT_EQ(concrete->picker()->findChild<QLabel *>(QStringLiteral("branchPickerTitle"))->text(),
               QStringLiteral("Pilih Cabang untuk POS"));
     EXPECT_EQ(sheet->options().size(), 2); // no "Semua Cabang" where a branch is required
 
@@ -147,6 +150,77 @@ TEST_F(ActiveBranchSelectorTest, PickerListsChoicesAndStoresOne)
     EXPECT_EQ(prefs->getString(QStringLiteral("active_branch_id_u-1")), QStringLiteral("b-2"));
     EXPECT_TRUE(waitUntil([&] { return concrete->picker() == nullptr; }));
     EXPECT_EQ(concrete->label(), QStringLiteral("Cabang Pasar"));
+}
+
+// At phone size the sheet is as tall as its rows up to 72 % of the window, and its title stays
+// under the handle while a long list scrolls.
+TEST_F(ActiveBranchSelectorTest, PickerSheetHoldsItsRowsAndKeepsItsTitleInPlace)
+{
+    QList<Branch> many;
+    for (int i = 1; i <= 20; ++i)
+        many << Branch{QStringLiteral("b-%1").arg(i), QStringLiteral("Cabang %1").arg(i),
+                       QStringLiteral("Jl. Raya Pasar Minggu No. %1, Jakarta Selatan").arg(i)};
+    const struct
+    {
+        const char *name;
+        QList<Branch> branches;
+        bool scrolls;
+    } cases[] = {{"two", kBranches, false}, {"twenty", many, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        publish(accessibleBranchesProvider, branches, Branches::data(c.branches));
+        ActiveBranchSelector *concrete = selector(true);
+        concrete->openPicker();
+        QPointer<BdBottomSheet> sheet = concrete->picker();
+        ASSERT_NE(sheet, nullptr);
+        auto *title = sheet->findChild<QLabel *>(QStringLiteral("branchPickerTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), QStringLiteral("Pilih Cabang untuk POS"));
+        QScrollArea *scroll = sheet->bodyScroll();
+        QWidget *panel = sheet->panel();
+        QList<QWidget *> rows;
+        ASSERT_TRUE(waitUntil([&] {
+            rows.clear();
+            for (QWidget *row : sheet->body()->findChildren<QWidget *>()) {
+                if (row->objectName().endsWith(QLatin1String("ranchOption")) && row->isVisible())
+                    rows << row;
+            }
+            return rows.size() == c.branches.size();
+        }));
+        // Laid out: the rows fill the list, or the sheet has reached its share.
+        (void)waitUntil([&] {
+            const QWidget *last = rows.last();
+            return c.scrolls ? panel->height() == int(844 * 0.72)
+                             : last->mapTo(panel, QPoint(0, last->height())).y() <= panel->height();
+        });
+        const QRect inHost(panel->mapTo(&host, QPoint(0, 0)), panel->size());
+        EXPECT_TRUE(host.rect().contains(inHost));
+        EXPECT_LE(panel->height(), int(844 * 0.72));
+        const int titleTop = title->mapTo(panel, QPoint(0, 0)).y();
+        EXPECT_GE(titleTop, 8) << "the title slides under the handle";
+        QScrollBar *bar = scroll->verticalScrollBar();
+        if (!c.scrolls) {
+            EXPECT_EQ(bar->maximum(), 0);
+            const QRect viewport = scroll->viewport()->rect();
+            for (const QWidget *row : rows) {
+                EXPECT_TRUE(viewport.contains(
+                    QRect(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size())))
+                    << row->objectName().toStdString() << " is cut";
+            }
+        } else {
+            EXPECT_EQ(panel->height(), int(844 * 0.72));
+            ASSERT_GT(bar->maximum(), 0);
+            bar->setValue(bar->maximum());
+            EXPECT_EQ(title->mapTo(panel, QPoint(0, 0)).y(), titleTop);
+            EXPECT_TRUE(title->isVisible());
+            const QWidget *last = rows.last();
+            EXPECT_LE(last->mapTo(scroll->viewport(), QPoint(0, last->height())).y(),
+                      scroll->viewport()->height());
+        }
+        sheet->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+        delete concrete;
+    }
 }
 
 TEST_F(ActiveBranchSelectorTest, EmptyListAndFailedRead)
