@@ -32,8 +32,16 @@ export async function call(token, method, path, body, headers = {}, { timeoutMs 
     return { status: response.status, body: parsed, text, headers: response.headers };
 }
 
+// Signs in as the application does: a sign-in answered 429 (the address's or the server's
+// sign-ins are busy) is sent again after the wait its Retry-After asks, a few times.
 export async function signIn(email, password) {
-    const answer = await call(null, 'POST', '/auth/login', { email, password });
+    let answer;
+    for (let send = 1; send <= 5; send += 1) {
+        answer = await call(null, 'POST', '/auth/login', { email, password });
+        if (answer.status !== 429) break;
+        const wait = Number(answer.headers.get('retry-after')) || 1;
+        await new Promise((resolve) => setTimeout(resolve, wait * 1000));
+    }
     if (answer.status !== 200)
         throw new Error(`sign-in of ${email}: ${answer.status} ${answer.text}`);
     return answer.body.data.access_token;
