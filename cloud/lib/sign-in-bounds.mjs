@@ -18,8 +18,10 @@ export const STRANGER_WAIT_MS = 750;
 export const PER_ADDRESS = 8;
 export const PER_EMAIL = 4;
 export const PER_TRUSTED = 4;
-// All sign-ins on their way from strangers at once; past it every stranger's is answered 429.
-export const ALL_AT_ONCE = 512;
+// All strangers' sign-ins on their way at once: each looks its user up (a few statements) before
+// its check, so this bounds what a flood from many addresses asks of the database; past it
+// every stranger's is answered 429 at once. A pair that signed in lately is not counted.
+export const ALL_AT_ONCE = 32;
 // How long, and for how many pairs, an address keeps its room for an e-mail it signed in.
 export const TRUSTED_FOR_MS = 30 * 24 * 60 * 60 * 1000;
 export const TRUSTED_KEPT = 10_000;

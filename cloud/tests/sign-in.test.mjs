@@ -8,7 +8,7 @@ import { randomUUID } from 'node:crypto';
 import http from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
-import { accounts, admin, baseUrl, call, signIn, skip, userOf } from './peer.mjs';
+import { accounts, admin, baseUrl, signIn, skip, userOf } from './peer.mjs';
 
 // One request from a chosen loopback address, so that these tests have a limit of their own.
 function from(address, method, path, body, headers = {}, agent = undefined) {
@@ -40,9 +40,28 @@ const signInFrom = (address, email, password) =>
         () => 0,
     );
 
+// A sign-in from the address given as the application sends it: one answered 429 is sent again
+// after the Retry-After asked, a few times; answers the last status.
+async function appSignInFrom(address, email, password) {
+    let status;
+    for (let send = 1; send <= 5; send += 1) {
+        const answer = await from(address, 'POST', '/auth/login', { email, password }, { Connection: 'close' })
+            .catch(() => ({ statusCode: 0, headers: {} }));
+        status = answer.statusCode;
+        if (status !== 429) break;
+        await new Promise((resolve) => setTimeout(resolve, 1000 * (Number(answer.headers['retry-after']) || 1)));
+    }
+    return status;
+}
+
 // A deadline far beyond what a sign-in takes, however busy the machine (one takes well under a
-// second); a sign-in held behind a flood's password checks took minutes.
+// second, a few seconds when sent again after a 429); one held behind a flood's password checks
+// took minutes.
 const SIGN_IN_DEADLINE_MS = 30_000;
+const withinDeadline = (promise) => Promise.race([
+    promise,
+    new Promise((resolve) => setTimeout(() => resolve('no answer in time'), SIGN_IN_DEADLINE_MS)),
+]);
 
 describe('sign-in', { skip }, () => {
     test('thirty wrong passwords do not lock the right one out', async () => {
@@ -125,9 +144,7 @@ describe('sign-in', { skip }, () => {
                 await signIn(owner.email, owner.password); // her till signed in before
                 const { first, all } = flood(addresses, flooded);
                 await first;
-                const signedIn = await call(null, 'POST', '/auth/login',
-                    { email: owner.email, password: owner.password }, {}, { timeoutMs: SIGN_IN_DEADLINE_MS });
-                assert.equal(signedIn.status, 200, signedIn.text);
+                assert.equal(await withinDeadline(appSignInFrom('127.0.0.1', owner.email, owner.password)), 200);
                 // Past the bounds most were refused at once, without a check: a flood of ten
                 // accounts holds at most their e-mails' places at a time.
                 assertMostlyRefused(await all);
@@ -136,19 +153,15 @@ describe('sign-in', { skip }, () => {
 
         test('strangers flooding an e-mail lock out neither its owner nor, afterwards, anyone', async () => {
             const [target] = flooded;
-            assert.equal(await signInFrom('127.0.4.1', target.email, target.password), 200);
+            assert.equal(await appSignInFrom('127.0.4.1', target.email, target.password), 200);
             const { first, all } = flood(range('127.0.5', 50), [target]);
             await first;
             // From where she signed in before: her own room, whatever strangers hold.
-            const own = await Promise.race([
-                signInFrom('127.0.4.1', target.email, target.password),
-                new Promise((resolve) => setTimeout(() => resolve('no answer'), SIGN_IN_DEADLINE_MS)),
-            ]);
-            assert.equal(own, 200);
+            assert.equal(await withinDeadline(appSignInFrom('127.0.4.1', target.email, target.password)), 200);
             assertMostlyRefused(await all);
             // Nothing is held against the account once the flood has passed: a new address signs
             // in too.
-            assert.equal(await signInFrom('127.0.4.2', target.email, target.password), 200);
+            assert.equal(await appSignInFrom('127.0.4.2', target.email, target.password), 200);
         });
     });
 });

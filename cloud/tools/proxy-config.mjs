@@ -44,6 +44,7 @@ export function proxySettings({ instance, proxyDir, port, serverPort, env = proc
         CONNECTIONS_PER_ADDRESS: proxy.connectionsPerAddress,
         SIGN_IN_RATE: proxy.signInRate,
         SIGN_IN_BURST: proxy.signInBurst,
+        SIGN_INS_AT_ONCE: proxy.signInsAtOnce,
         DEFAULT_BODY: serverBody,
         SIGN_IN_BODY: Math.min(smallBody('auth'), serverBody),
         GUEST_BODY: Math.min(smallBody('api', 'public'), serverBody),
