@@ -183,7 +183,8 @@ function rawConnection(baseUrl, address, text) {
     return { socket, heard, close: () => { callerClosed = true; socket.destroy(); } };
 }
 
-// One request from `address` over a connection of its own; answers {status} (0: no answer).
+// One request from `address` over a connection of its own; answers {status} (0: no answer, or
+// none within two minutes).
 function fromAddress(baseUrl, address, method, path, body) {
     return new Promise((resolve) => {
         const text = body === undefined ? undefined : JSON.stringify(body);
@@ -198,6 +199,10 @@ function fromAddress(baseUrl, address, method, path, body) {
             response.on('error', () => resolve({ status: 0, text: 'cut' }));
         });
         request.on('error', () => resolve({ status: 0, text: 'connection failed' }));
+        request.setTimeout(120_000, () => {
+            resolve({ status: 0, text: 'no answer within two minutes' });
+            request.destroy();
+        });
         request.end(text);
     });
 }
