@@ -109,9 +109,16 @@ describe('the entrance', { skip }, () => {
     test('the server hears the caller\'s address as the entrance saw it, whatever a header claims', async () => {
         const user = userOf('demo', 'admin');
         const body = JSON.stringify({ email: user.email, password: user.password });
-        const answer = await connection('127.0.6.4',
-            'POST /auth/login HTTP/1.1\r\nHost: brindo\r\nConnection: close\r\nX-Forwarded-For: 10.9.8.7\r\n' +
-            `Content-Type: application/json\r\nContent-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`).ended;
+        const request = 'POST /auth/login HTTP/1.1\r\nHost: brindo\r\nConnection: close\r\n' +
+            `X-Forwarded-For: 10.9.8.7\r\nContent-Type: application/json\r\nContent-Length: ${Buffer.byteLength(body)}` +
+            `\r\n\r\n${body}`;
+        // Sent again after a 429 (other tests sign this user in too), as the application does.
+        let answer;
+        for (let send = 1; send <= 5; send += 1) {
+            answer = await connection('127.0.6.4', request).ended;
+            if (!/^HTTP\/1\.1 429 /.test(answer ?? '')) break;
+            await new Promise((resolve) => setTimeout(resolve, 1000));
+        }
         assert.match(answer, /^HTTP\/1\.1 200 /);
         const server = await admin();
         const signIns = async (ip) => (await server.get(
