@@ -28,21 +28,35 @@
 //   - refused registrations: the cashier, at her bound of 20 installations, registers 300 more
 //     at once (each refused 400, or 429 past her requests' bound), while the owner sends a
 //     one-line checkout;
+// - bursts at the entrance, by callers who need not sign in, each from loopback addresses of
+//   their own (127.0.x.y, the connection's source address bound):
+//   - held upgrades: 12 batches of 1,000 requests at once that ask for an upgrade on a path no
+//     socket serves, each closed by its caller 300 ms later;
+//   - slow senders: 1,000 connections that send their headers a byte a second and 1,000 that
+//     send a body so, for 20 s, over ten addresses;
+//   - sign-ins: 2,000 wrong sign-ins at once of the server's accounts, from one address, and
+//     again spread over fifty;
+//   during these, besides the reads, the other tenant's owner signs in from a process of her
+//   own, as the application does (sent again after a 429's Retry-After, up to four sends), once
+//   from the address she signed in from before and once from a new one, and the server's open
+//   descriptors are counted (idle, at their highest, and once the burst has passed);
 // and during each burst the other tenant's owner keeps reading one customer, one read after
 // another, until the burst has ended (in a process of its own: another shop is another client,
 // whose reads wait neither for this one's uploads nor for this process's event loop). It prints
 // each burst's length, the other tenant's read latency (median, p95, max, and p95 over the idle
 // p95) idle and during the bursts, the server's memory (resident, idle and at its highest during
 // each burst) and the owner's checkout beside the refused registrations, with the machine's
-// load. The server is stopped at the end. Every request goes to 127.0.0.1, and the loops end by
+// load. The server is stopped at the end. Every request goes to 127.0.0.x, and the loops end by
 // count or after five minutes. BRINDO_BENCH_ROWS sends another size (to measure a server without
 // a cap); BRINDO_BENCH_BURSTS names the bursts to run (by their labels' first words, comma
 // separated: checkout, items, single-row, subscriptions, batches, owner's, administrator's,
-// registrations), all when unset.
+// registrations, held, slow, sign-ins), all when unset.
 
 import { fork, spawnSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
 import { cpus, loadavg } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -66,6 +80,12 @@ const SUBSCRIPTIONS = 3800;
 const SUBSCRIPTIONS_A_SECOND = 200; // a socket's, below the server's 300 messages a second
 const CHANGES_A_SECOND = 10;
 const BATCHES = 10;
+const UPGRADE_BATCHES = 12;
+const UPGRADES = 1000; // a batch
+const UPGRADE_HOLD_MS = 300;
+const SLOW_SENDERS = 1000; // of headers, and as many of bodies
+const SLOW_MS = 20_000;
+const SIGN_INS = 2000;
 const wantedBursts = (process.env.BRINDO_BENCH_BURSTS ?? '').split(',').filter(Boolean);
 const runs = (label) => wantedBursts.length === 0 || wantedBursts.some((w) => label.startsWith(w));
 
@@ -128,11 +148,77 @@ async function timedRead(baseUrl, token) {
     return { ms: performance.now() - startedAt, failed: answer.status !== 200 };
 }
 
+const serverPid = () => readFileSync(join(root, 'cloud', '.run', 'test', 'server.pid'), 'utf8').trim();
+
 // The server's resident memory in MB.
 function serverMemory() {
-    const pid = readFileSync(join(root, 'cloud', '.run', 'test', 'server.pid'), 'utf8').trim();
-    const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+    const status = readFileSync(`/proc/${serverPid()}/status`, 'utf8');
     return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
+}
+
+// The server's open descriptors (a server that ran out of them answers no one).
+function serverDescriptors() {
+    try {
+        return readdirSync(`/proc/${serverPid()}/fd`).length;
+    } catch {
+        return 0; // between two runs of the server
+    }
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const addresses = (prefix, n) => Array.from({ length: n }, (_, i) => `${prefix}.${i + 1}`);
+
+// A connection of its own from `address` that sends `text`; answers the socket and a promise of
+// whether the server answered or closed it before the caller did.
+function rawConnection(baseUrl, address, text) {
+    const { hostname, port } = new URL(baseUrl);
+    const socket = net.connect({ host: hostname, port: Number(port), localAddress: address });
+    socket.on('error', () => {});
+    let callerClosed = false;
+    const heard = new Promise((resolve) => {
+        socket.once('data', () => resolve(true));
+        socket.once('close', () => resolve(!callerClosed));
+    });
+    socket.write(text);
+    return { socket, heard, close: () => { callerClosed = true; socket.destroy(); } };
+}
+
+// One request from `address` over a connection of its own; answers {status} (0: no answer, or
+// none within two minutes).
+function fromAddress(baseUrl, address, method, path, body) {
+    return new Promise((resolve) => {
+        const text = body === undefined ? undefined : JSON.stringify(body);
+        const request = http.request(new URL(path, baseUrl), {
+            method,
+            agent: false,
+            localAddress: address,
+            headers: { Connection: 'close', ...(text ? { 'Content-Type': 'application/json' } : {}) },
+        }, (response) => {
+            response.resume();
+            response.on('end', () => resolve({ status: response.statusCode, text: '', retryAfter: response.headers['retry-after'] }));
+            response.on('error', () => resolve({ status: 0, text: 'cut' }));
+        });
+        request.on('error', () => resolve({ status: 0, text: 'connection failed' }));
+        request.setTimeout(120_000, () => {
+            resolve({ status: 0, text: 'no answer within two minutes' });
+            request.destroy();
+        });
+        request.end(text);
+    });
+}
+
+// A sign-in as the application sends it: answered 429, it is sent again after the Retry-After
+// asked (a second when none), up to four sends.
+async function appSignIn(baseUrl, address, email, password) {
+    let answer;
+    let sends = 0;
+    while (sends < 4) {
+        sends += 1;
+        answer = await fromAddress(baseUrl, address, 'POST', '/auth/login', { email, password });
+        if (answer.status !== 429) break;
+        await pause(1000 * (Number(answer.retryAfter) || 1));
+    }
+    return { status: answer.status, sends };
 }
 
 // The other tenant's reads, one after another in a process of its own, until told to stop;
@@ -154,6 +240,18 @@ function readerProcess(baseUrl, token) {
     };
 }
 
+// The other tenant's owner signing in from a process of her own, from `address`; answers its
+// time, status and sends.
+function signInProcess(baseUrl, address, { email, password }) {
+    const child = fork(fileURLToPath(import.meta.url), ['--sign-in', baseUrl, address], {
+        env: { ...process.env, BRINDO_BENCH_EMAIL: email, BRINDO_BENCH_PASSWORD: password },
+    });
+    return new Promise((resolve, reject) => {
+        child.once('message', resolve);
+        child.once('error', reject);
+    });
+}
+
 // One one-line checkout sent from a process of its own; answers its time and status.
 function saleProcess(baseUrl, token) {
     const child = fork(fileURLToPath(import.meta.url), ['--sale', baseUrl], {
@@ -171,8 +269,10 @@ function saleProcess(baseUrl, token) {
 async function duringBurst(baseUrl, reader, requests, expected = [200]) {
     const startedAt = performance.now();
     let peakMb = serverMemory();
+    let peakFds = serverDescriptors();
     const sampler = setInterval(() => {
         peakMb = Math.max(peakMb, serverMemory());
+        peakFds = Math.max(peakFds, serverDescriptors());
     }, 100);
     const stopReading = readerProcess(baseUrl, reader);
     const answers = await Promise.all(requests.map((send) => send()));
@@ -180,11 +280,43 @@ async function duringBurst(baseUrl, reader, requests, expected = [200]) {
     const during = await stopReading();
     clearInterval(sampler);
     const failed = answers.filter((a) => !expected.includes(a.status));
-    return { ms, during, failed, peakMb, answers };
+    return { ms, during, failed, peakMb, peakFds, answers };
 }
 
-const outcome = ({ ms, failed, peakMb }) =>
+// The server's descriptors once a burst has passed: waits (up to 30 s) until they are back within
+// a few of `idle`; answers the count and how long that took.
+async function descriptorsAfter(idle) {
+    const startedAt = performance.now();
+    let count = serverDescriptors();
+    while (count > idle + 5 && performance.now() - startedAt < 30_000) {
+        await pause(250);
+        count = serverDescriptors();
+    }
+    return `${count} ${(performance.now() - startedAt) / 1000 < 30 ? 'within' : 'still after'} ` +
+        `${((performance.now() - startedAt) / 1000).toFixed(1)} s`;
+}
+
+// The other tenant's owner's two sign-ins during a burst: from her own address (127.0.0.1, where
+// the bench signed her in before) and from one she never used. Answers a request of the burst
+// that records them, and a function that words them.
+function ownerSignIns(baseUrl, owner, newAddress) {
+    const signIns = {};
+    const send = async () => {
+        await pause(200); // once the burst is on its way
+        [signIns.own, signIns.fresh] = await Promise.all([
+            signInProcess(baseUrl, '127.0.0.1', owner),
+            signInProcess(baseUrl, newAddress, owner),
+        ]);
+        return { status: 'sign-in' };
+    };
+    const said = ({ ms, status, sends }) => `${ms.toFixed(0)} ms (${status}${sends > 1 ? `, ${sends} sends` : ''})`;
+    return { send, words: () => `another shop's owner signed in in ${said(signIns.own)} from her own ` +
+        `address, ${said(signIns.fresh)} from a new one` };
+}
+
+const outcome = ({ ms, failed, peakMb, peakFds, fdsAfter }) =>
     `took ${(ms / 1000).toFixed(1)} s, server at most ${peakMb.toFixed(0)} MB` +
+    (fdsAfter ? `, ${peakFds} descriptors at most, ${fdsAfter}` : '') +
     (failed.length ? `; ${failed.length} answered ${failed[0].status} ${failed[0].text.slice(0, 200)}` : '');
 
 const customers = (n, name) => Array.from({ length: n }, () => ({ name }));
@@ -205,6 +337,7 @@ async function replay(engine) {
         const idle = [];
         for (let i = 0; i < IDLE_READS; i += 1) idle.push(await timedRead(baseUrl, reader));
         const idleMb = serverMemory();
+        const idleFds = serverDescriptors();
 
         const checkout = (n, token = cashier) => call(baseUrl, token, 'POST', '/brindo-checkout/complete', {
             version: 1, checkout_id: randomUUID(), operations: customerCreates(n),
@@ -372,10 +505,84 @@ async function replay(engine) {
                 burst: registrations,
             });
         }
-        const aloneMs = (await saleProcess(baseUrl, owner)).ms;
+        const otherOwner = credentials.tenants.other.users.owner;
+        let freshAddress = 0;
+        // describe(burst) words the burst once it has passed.
+        const entranceBurst = async (label, requests, expected, describe) => {
+            const signIns = ownerSignIns(baseUrl, otherOwner, `127.0.10.${(freshAddress += 1)}`);
+            const burst = await duringBurst(baseUrl, reader, [...requests, signIns.send], [...expected, 'sign-in']);
+            burst.fdsAfter = await descriptorsAfter(idleFds);
+            results.push({ label, name: `${describe(burst)}; ${signIns.words()}`, burst });
+        };
 
-        console.log(`${engine}: server idle at ${idleMb.toFixed(0)} MB; the owner's one-line checkout alone ` +
-            `${aloneMs.toFixed(0)} ms`);
+        if (runs('held')) {
+            // Each batch at once, each connection closed by its caller 300 ms later.
+            let heard = 0;
+            const batches = async () => {
+                for (let b = 0; b < UPGRADE_BATCHES; b += 1) {
+                    const batch = Array.from({ length: UPGRADES }, (_, i) => rawConnection(baseUrl,
+                        `127.0.11.${1 + (i % 10)}`,
+                        'GET /anything HTTP/1.1\r\nHost: brindo\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n' +
+                        'Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n'));
+                    await pause(UPGRADE_HOLD_MS);
+                    for (const connection of batch) connection.close();
+                    heard += (await Promise.all(batch.map((c) => c.heard))).filter(Boolean).length;
+                }
+                return { status: 'held' };
+            };
+            await entranceBurst('held upgrades', [batches], ['held'], () =>
+                `${UPGRADE_BATCHES} batches of ${UPGRADES} held upgrades (${heard} answered or closed ` +
+                'before their caller closed them)');
+        }
+
+        if (runs('slow')) {
+            // A byte a second, for SLOW_MS, over ten addresses.
+            let cut = 0;
+            const senders = async () => {
+                const heads = [
+                    'GET /server/health HTTP/1.1\r\nHost: brindo\r\nX-Lambat: ',
+                    'POST /items/Customers HTTP/1.1\r\nHost: brindo\r\nContent-Type: application/json\r\n' +
+                        'Content-Length: 100000\r\n\r\n{"name":"',
+                ];
+                const connections = Array.from({ length: 2 * SLOW_SENDERS }, (_, i) =>
+                    rawConnection(baseUrl, `127.0.12.${1 + (i % 10)}`, heads[i % 2]));
+                const until = performance.now() + SLOW_MS;
+                while (performance.now() < until) {
+                    await pause(1000);
+                    for (const { socket } of connections) if (!socket.destroyed) socket.write('a');
+                }
+                for (const connection of connections) {
+                    if (connection.socket.destroyed) cut += 1;
+                    connection.close();
+                }
+                return { status: 'slow' };
+            };
+            await entranceBurst('slow senders', [senders], ['slow'], () =>
+                `${SLOW_SENDERS} slow headers and ${SLOW_SENDERS} slow bodies for ${SLOW_MS / 1000} s ` +
+                `(${cut} cut before the end)`);
+        }
+
+        // Wrong passwords for the server's own accounts (a check each, the costliest case).
+        const emails = Object.values(credentials.tenants).flatMap((t) => Object.values(t.users).map((u) => u.email));
+        for (const [label, from] of [['sign-ins from one address', ['127.0.8.1']],
+            ['sign-ins from fifty addresses', addresses('127.0.9', 50)]]) {
+            if (!runs(label)) continue;
+            const wrong = Array.from({ length: SIGN_INS }, (_, i) => () =>
+                fromAddress(baseUrl, from[i % from.length], 'POST', '/auth/login',
+                    { email: emails[i % emails.length], password: `salah-${i}` }));
+            await entranceBurst(label, wrong, [401, 429], ({ answers }) => {
+                const count = (status) => answers.filter((a) => a.status === status).length;
+                return `${SIGN_INS} wrong sign-ins at once of ${emails.length} accounts from ${from.length} ` +
+                    `address${from.length > 1 ? 'es' : ''} (${count(429)} answered 429, ${count(401)} checked)`;
+            });
+        }
+
+        const aloneMs = (await saleProcess(baseUrl, owner)).ms;
+        const aloneSignIn = await signInProcess(baseUrl, '127.0.0.1', otherOwner);
+
+        console.log(`${engine}: server idle at ${idleMb.toFixed(0)} MB and ${idleFds} descriptors; the ` +
+            `owner's one-line checkout alone ${aloneMs.toFixed(0)} ms; another shop's owner's sign-in ` +
+            `alone ${aloneSignIn.ms.toFixed(0)} ms`);
         for (const { name, burst } of results) console.log(`${engine}: ${name} ${outcome(burst)}`);
         const idleP95 = p95Of(idle);
         console.log(`  other tenant's read, idle: ${summary(idle)}`);
@@ -401,6 +608,13 @@ if (process.argv[2] === '--reader') {
     process.disconnect();
     process.exit(0);
 }
+if (process.argv[2] === '--sign-in') {
+    // The other shop's owner's process: one sign-in as the application sends it, its time sent back.
+    const startedAt = performance.now();
+    const answer = await appSignIn(process.argv[3], process.argv[4], process.env.BRINDO_BENCH_EMAIL,
+        process.env.BRINDO_BENCH_PASSWORD);
+    process.send({ ms: performance.now() - startedAt, ...answer }, () => process.exit(0));
+}
 if (process.argv[2] === '--sale') {
     // The seller's process: one one-line checkout, its time sent back.
     const startedAt = performance.now();
@@ -409,7 +623,7 @@ if (process.argv[2] === '--sale') {
     process.send({ ms: performance.now() - startedAt, status: answer.status }, () => process.exit(0));
 }
 
-if (!['--reader', '--sale'].includes(process.argv[2])) {
+if (!['--reader', '--sale', '--sign-in'].includes(process.argv[2])) {
     const engines = process.argv.slice(2);
     const wanted = engines.length ? engines : ['sqlite', 'postgres'];
     for (const engine of wanted) {

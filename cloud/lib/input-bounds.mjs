@@ -14,7 +14,7 @@ export const MAX_DEPTH = 32;
 const KiB = 1024;
 // The most bytes of a JSON body the sign-in family and the self-order guest's order take: both
 // are sent before anyone signs in and are small. Every other route takes the server's own bound.
-const SMALL_BODIES = [
+export const SMALL_BODIES = [
     [['auth'], 16 * KiB],
     [['api', 'public'], 64 * KiB],
 ];

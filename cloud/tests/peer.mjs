@@ -11,7 +11,10 @@ export const skip = baseUrl && credentialsFile ? false : 'the test cloud server 
 export const accounts = skip ? null : JSON.parse(readFileSync(credentialsFile, 'utf8'));
 
 // One HTTP call; answers {status, body} and never throws for a status. A call still unanswered
-// after `timeoutMs` fails the test instead of holding it.
+// after `timeoutMs` fails the test instead of holding it. The tests run side by side from one
+// address, near its rate limit: a call the limiter answers 429 "REQUESTS_EXCEEDED" is sent again
+// after the wait its Retry-After asks, as the application does (the limit's own test sends its
+// burst otherwise, sign-in.test.mjs).
 export async function call(token, method, path, body, headers = {}, { timeoutMs = 120000 } = {}) {
     const init = { method, headers: { ...headers }, signal: AbortSignal.timeout(timeoutMs) };
     if (token) init.headers.Authorization = `Bearer ${token}`;
@@ -21,19 +24,33 @@ export async function call(token, method, path, body, headers = {}, { timeoutMs 
         init.headers['Content-Type'] = 'application/json';
         init.body = JSON.stringify(body);
     }
-    const response = await fetch(baseUrl + path, init);
-    const text = await response.text();
-    let parsed = text;
-    try {
-        parsed = text ? JSON.parse(text) : null;
-    } catch {
-        // raw bytes of an asset
+    for (let send = 1; ; send += 1) {
+        const response = await fetch(baseUrl + path, init);
+        const text = await response.text();
+        let parsed = text;
+        try {
+            parsed = text ? JSON.parse(text) : null;
+        } catch {
+            // raw bytes of an asset
+        }
+        const limited = response.status === 429 && parsed?.errors?.[0]?.extensions?.code === 'REQUESTS_EXCEEDED';
+        if (!limited || send === 5)
+            return { status: response.status, body: parsed, text, headers: response.headers };
+        const wait = Number(response.headers.get('retry-after')) || 1;
+        await new Promise((resolve) => setTimeout(resolve, wait * 1000));
     }
-    return { status: response.status, body: parsed, text, headers: response.headers };
 }
 
+// Signs in as the application does: a sign-in answered 429 (the address's or the server's
+// sign-ins are busy) is sent again after the wait its Retry-After asks, a few times.
 export async function signIn(email, password) {
-    const answer = await call(null, 'POST', '/auth/login', { email, password });
+    let answer;
+    for (let send = 1; send <= 5; send += 1) {
+        answer = await call(null, 'POST', '/auth/login', { email, password });
+        if (answer.status !== 429) break;
+        const wait = Number(answer.headers.get('retry-after')) || 1;
+        await new Promise((resolve) => setTimeout(resolve, wait * 1000));
+    }
     if (answer.status !== 200)
         throw new Error(`sign-in of ${email}: ${answer.status} ${answer.text}`);
     return answer.body.data.access_token;

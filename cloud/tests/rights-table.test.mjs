@@ -239,8 +239,8 @@ describe('rights on every path', { skip }, () => {
         parts.forEach((rows, i) => form.append('file', new Blob([JSON.stringify(rows)], { type: 'application/json' }), `rows-${i}.json`));
         return call(who.token, 'POST', path, form);
     };
-    // About 10 MB of customers of one name.
-    const bigRows = (name) => Array.from({ length: 160000 }, (_, i) => ({ name, phone: `08${String(i).padStart(40, '0')}` }));
+    // About 10 MB of customers of one name (below the 10 MiB an import's request may carry).
+    const bigRows = (name) => Array.from({ length: 125000 }, (_, i) => ({ name, phone: `08${String(i).padStart(40, '0')}` }));
     const settingsNamed = async (name) =>
         (await (await admin()).get(`/items/SettingGeneral?filter[subscription][_eq]=${s.tenant}&filter[name][_eq]=${name}&fields=id`)).body.data;
     const importAt = (who, path, rows, type = 'application/json') => {

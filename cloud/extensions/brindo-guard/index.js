@@ -66,6 +66,7 @@ import {
     uploadLimits,
 } from './user-bounds.js';
 import { installWriteGates } from './write-gates.js';
+import { installSignInBounds } from './sign-in-bounds.js';
 
 const salePattern = /^Penjualan SO-[0-9]+$/;
 const saleNote = (value) => typeof value === 'string' && salePattern.test(value);
@@ -476,6 +477,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     action('server.start', ({ server }) => boundRequests(server));
     init('routes.before', ({ app }) => {
         installRequestGate(app, { maxBodyBytes: bytes.parse(useEnv().MAX_PAYLOAD_SIZE ?? '1mb') });
+        installSignInBounds(app);
         installWriteGates(app, {
             cap: Number(useEnv().MAX_BATCH_MUTATION ?? Infinity),
             callerOf: (accountability) => callerOf(accountability, database),

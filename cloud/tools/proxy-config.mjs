@@ -1,0 +1,74 @@
+// Writes the proxy's configuration for an instance: cloud/proxy/nginx.conf with its values filled in.
+//
+//   node cloud/tools/proxy-config.mjs <out> <instance> <proxy dir> <port> <server port>
+//
+// The body bounds are the guard's own, read from where the guard reads them, so the proxy never
+// passes a body the server would refuse for its size, nor refuses one it would take: the sign-in
+// family's and a guest's order's from lib/input-bounds.mjs, an upload's from the server's
+// FILES_MAX_UPLOAD_SIZE and the form around the file, an import's as the guard counts it,
+// everything else the server's MAX_PAYLOAD_SIZE. The rates and counts per address are the instance's (cloud/peer.json).
+
+import { readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import bytes from 'bytes';
+
+import { SMALL_BODIES } from '../lib/input-bounds.mjs';
+
+const cloud = join(dirname(fileURLToPath(import.meta.url)), '..');
+
+// The form around an uploaded file (its title field, the parts' headers and boundaries) that the
+// guard allows beside the file (brindo-guard/user-bounds.js), and the most bytes of an
+// administrator's import request (brindo-guard/write-gates.js).
+export const UPLOAD_ENVELOPE = 64 * 1024;
+export const MAX_IMPORT_BYTES = 10 * 1024 * 1024;
+
+const smallBody = (...prefix) => {
+    const found = SMALL_BODIES.find(([path]) => path.join('/') === prefix.join('/'));
+    if (!found) throw new Error(`no body bound for /${prefix.join('/')}`);
+    return found[1];
+};
+
+// The values of the template's @NAME@s for an instance. env: the server's environment.
+export function proxySettings({ instance, proxyDir, port, serverPort, env = process.env }) {
+    const peer = JSON.parse(readFileSync(join(cloud, 'peer.json'), 'utf8'));
+    const proxy = peer.instances[instance]?.proxy;
+    if (!proxy) throw new Error(`cloud/peer.json names no proxy settings for "${instance}"`);
+    const serverBody = bytes.parse(env.MAX_PAYLOAD_SIZE ?? '1mb');
+    const largestFile = bytes.parse(env.FILES_MAX_UPLOAD_SIZE ?? '33554433');
+    return {
+        PROXY_DIR: proxyDir,
+        PORT: Number(port),
+        SERVER_PORT: Number(serverPort),
+        CONNECTIONS_PER_ADDRESS: proxy.connectionsPerAddress,
+        SIGN_IN_RATE: proxy.signInRate,
+        SIGN_IN_BURST: proxy.signInBurst,
+        SIGN_INS_AT_ONCE: proxy.signInsAtOnce,
+        DEFAULT_BODY: serverBody,
+        SIGN_IN_BODY: Math.min(smallBody('auth'), serverBody),
+        GUEST_BODY: Math.min(smallBody('api', 'public'), serverBody),
+        UPLOAD_BODY: largestFile + UPLOAD_ENVELOPE,
+        IMPORT_BODY: MAX_IMPORT_BYTES,
+    };
+}
+
+export function renderProxyConfig(settings) {
+    const template = readFileSync(join(cloud, 'proxy', 'nginx.conf'), 'utf8');
+    return template.replace(/@([A-Z_]+)@/g, (_, name) => {
+        if (!(name in settings)) throw new Error(`the proxy template names @${name}@, which has no value`);
+        const value = String(settings[name]);
+        // A value is one word of nginx's: no quote, brace, semicolon or blank can end a directive.
+        if (!/^[A-Za-z0-9_./-]+$/.test(value)) throw new Error(`@${name}@ = "${value}" is not one word`);
+        return value;
+    });
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+    const [out, instance, proxyDir, port, serverPort] = process.argv.slice(2);
+    if (!serverPort) {
+        console.error('usage: proxy-config.mjs <out> <instance> <proxy dir> <port> <server port>');
+        process.exit(2);
+    }
+    writeFileSync(out, renderProxyConfig(proxySettings({ instance, proxyDir, port, serverPort })));
+}
