@@ -8,7 +8,7 @@
 
 import assert from 'node:assert/strict';
 import { execFile, execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -21,6 +21,30 @@ const cloudPeer = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'scr
 const pidIn = (name) => Number(readFileSync(join(runDir, name), 'utf8'));
 const serverPid = () => pidIn('server.pid');
 const status = () => execFileSync(cloudPeer, ['status', 'test'], { encoding: 'utf8' });
+
+// The processes that hold the proxy's listening socket, with their parents.
+function listeners() {
+    const port = Number(new URL(process.env.BRINDO_TEST_CLOUD_URL).port);
+    const sockets = new Set();
+    for (const line of readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
+        const fields = line.trim().split(/\s+/);
+        if (fields.length < 10 || fields[3] !== '0A') continue;
+        if (parseInt(fields[1].split(':')[1], 16) === port) sockets.add(`socket:[${fields[9]}]`);
+    }
+    const found = [];
+    for (const entry of readdirSync('/proc')) {
+        if (!/^[0-9]+$/.test(entry)) continue;
+        try {
+            const holds = readdirSync(`/proc/${entry}/fd`).some((fd) => sockets.has(readlinkSync(`/proc/${entry}/fd/${fd}`)));
+            if (!holds) continue;
+            const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+            found.push({ pid: Number(entry), parent: Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) });
+        } catch {
+            // ended meanwhile
+        }
+    }
+    return found;
+}
 
 async function answersAgain(killed, ms = 60000) {
     const deadline = Date.now() + ms;
@@ -80,6 +104,11 @@ test('a proxy that dies is started again', { skip }, async () => {
     }
     assert.equal(health?.status, 200, 'no answer through the proxy within a minute');
     assert.match(status(), /\nproxy restarted 1 time \(last at .*, after exit status 137\)\n$/);
+    // The killed master's workers go with it: left behind, they would keep its port and answer
+    // in the new proxy's place.
+    const now = pidIn('proxy.pid');
+    const strays = listeners().filter(({ pid, parent }) => pid !== now && parent !== now);
+    assert.deepEqual(strays, [], 'nginx processes left by the killed proxy');
 });
 
 test('two starts at once: one starts the server, the other says so and leaves it running', { skip }, async () => {
