@@ -31,7 +31,10 @@
 // The plain rights per role are the permissions made by schema/rights.mjs.
 
 import { validateAccess } from '@directus/api/permissions/modules/validate-access/validate-access';
+import { getAccountabilityForToken } from '@directus/api/utils/get-accountability-for-token';
 import { getWebSocketController } from '@directus/api/websocket/controllers/index';
+import { WebSocketError } from '@directus/api/websocket/errors';
+import { SubscribeHandler } from '@directus/api/websocket/handlers/subscribe';
 import { useEnv } from '@directus/env';
 import { ForbiddenError, InternalServerError, InvalidPayloadError, InvalidQueryError, isDirectusError } from '@directus/errors';
 import bytes from 'bytes';
@@ -55,11 +58,14 @@ import {
 } from '../../lib/write-facts.mjs';
 import { saleTables } from '../../schema/collections.mjs';
 import { hiddenFields } from '../../schema/rights.mjs';
+import { readQueriesAs } from './caller.js';
 import { keepStoredNumber, serverStatementNumber } from './statement-numbers.js';
 import { hearOwnRemovals, installRequestGate, judgeMessage, noteRemoved } from './request-gate.js';
 import {
     boundRequests,
-    boundSubscription,
+    boundSocketSignIns,
+    boundSubscriptions,
+    countSignedIn,
     installUploadBounds,
     socketClosed,
     socketSignedIn,
@@ -402,6 +408,7 @@ function flowFailure(body) {
 export default ({ action, filter, init }, { database, getSchema, logger }) => {
     keepSchemaParsed();
     keepStatementsPrepared(database);
+    boundSubscriptions(SubscribeHandler, WebSocketError);
     readBesideWriter(database);
     const serverFields = async (payload, collection, keys, context) => {
         const caller = context.accountability;
@@ -429,7 +436,6 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     filter('websocket.message', async (message, { client } = {}) => {
         try {
             await judgeMessage(message, client?.accountability, getSchema);
-            boundSubscription(message, client);
         } catch (error) {
             // The socket answers only the server's own errors; any other would go unanswered.
             if (isDirectusError(error)) throw error;
@@ -465,6 +471,8 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
         const controller = getWebSocketController();
         if (!controller) return;
         try {
+            // Sign-ins are judged once a message is known to be bounded (inside that bound).
+            boundSocketSignIns(controller.server, (token) => getAccountabilityForToken(token));
             boundSocketMessages(controller.server);
         } catch (error) {
             // Unbounded, one message could stop the server: better not to serve at all.
@@ -475,6 +483,9 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     // Before the server does anything of a request.
     action('server.start', ({ server }) => boundRequests(server));
     init('routes.before', ({ app }) => {
+        readQueriesAs(app);
+        // Signed in now: counted to the user the server took the request for.
+        app.use(countSignedIn);
         installRequestGate(app, { maxBodyBytes: bytes.parse(useEnv().MAX_PAYLOAD_SIZE ?? '1mb') });
         installWriteGates(app, {
             cap: Number(useEnv().MAX_BATCH_MUTATION ?? Infinity),
