@@ -94,6 +94,22 @@ function charsetOf(req) {
     return (match?.[1] ?? 'utf-8').toLowerCase();
 }
 
+// Whether a parsed JSON value holds a number that is not finite: a literal too large for a
+// double (1e999) parses to Infinity, which a number column would take as null (SQLite) or refuse
+// with a failure of the server (PostgreSQL). One pass without recursion.
+export function holdsNonFinite(value) {
+    const stack = [value];
+    while (stack.length > 0) {
+        const next = stack.pop();
+        if (typeof next === 'number') {
+            if (!Number.isFinite(next)) return true;
+        } else if (typeof next === 'object' && next !== null) {
+            for (const inner of Array.isArray(next) ? next : Object.values(next)) stack.push(inner);
+        }
+    }
+    return false;
+}
+
 // Reads a JSON body ahead of the server's parser, at most maxBytes of it, and parses it once its
 // depth is known to be bounded. Resolves to the body; rejects with the refusal. A refused body's
 // rest is read and dropped unkept, so the connection carries the next request whole.
@@ -144,11 +160,15 @@ function readJson(req, maxBytes) {
                 if (text.trim() === '') return resolve({}); // as the server's parser answers
                 if (!/^\s*[[{]/.test(text))
                     return reject(new InvalidPayloadError({ reason: 'A body is a JSON object or list' }));
+                let body;
                 try {
-                    return resolve(JSON.parse(text));
+                    body = JSON.parse(text);
                 } catch (error) {
                     return reject(new InvalidPayloadError({ reason: error.message }));
                 }
+                if (holdsNonFinite(body))
+                    return reject(new InvalidPayloadError({ reason: 'A number in a body is finite' }));
+                return resolve(body);
             }));
     });
 }

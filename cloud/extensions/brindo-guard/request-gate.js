@@ -8,7 +8,7 @@
 //   refused (403) before its body is read; every body is read here, bounded in size and depth
 //   (lib/input-bounds.mjs), once the caller is known;
 // - a read of such a user names, in its filter, sort and grouping, only what the role may read,
-//   through every relation (lib/read-paths.mjs).
+//   through every relation (lib/read-paths.mjs), and a write only fields its collection has;
 // - over the realtime socket, such a user signs in, answers pings and subscribes as the
 //   application does, and hears only of her own tenant's removals.
 // The server's administrator passes untouched: Directus's own tools stay theirs.
@@ -16,6 +16,7 @@
 import { InvalidPayloadError, InvalidQueryError } from '@directus/errors';
 
 import {
+    checkFieldsNamed,
     judgeRequest,
     judgeRoute,
     judgeSocketMessage,
@@ -38,6 +39,16 @@ function readCollection(entry, segments) {
     return null;
 }
 
+// The collection a write's body names fields of, or null: the rows of "/items" and the user's
+// own record.
+function writtenCollection(entry, segments) {
+    if (!['POST', 'PATCH'].includes(entry.method)) return null;
+    const [root] = entry.path;
+    if (root === 'items') return segments[1];
+    if (root === 'users') return 'directus_users';
+    return null;
+}
+
 // maxBodyBytes: the server's own bound on a JSON body (MAX_PAYLOAD_SIZE).
 export function installRequestGate(app, { maxBodyBytes }) {
     app.use(async (req, _res, next) => {
@@ -54,6 +65,8 @@ export function installRequestGate(app, { maxBodyBytes }) {
             if (writesByQuery(req)) return next(byQuery());
             const { refusal, entry, segments } = judgeRequest(req, unsigned ? unsignedRequests : undefined);
             if (refusal) return next(refusal);
+            const written = !unsigned && writtenCollection(entry, segments);
+            if (written) checkFieldsNamed(req.schema, written, req.body);
             const collection = !unsigned && readCollection(entry, segments);
             if (collection) {
                 checkReadPaths(req.sanitizedQuery, collection, {

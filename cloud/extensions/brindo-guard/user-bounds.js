@@ -12,6 +12,7 @@ import { useEnv } from '@directus/env';
 import { ContentTooLargeError, createError, InvalidPayloadError } from '@directus/errors';
 import bytes from 'bytes';
 
+import { asTenantRequest } from '../../lib/statement-bounds.mjs';
 import {
     REQUESTS_AT_ONCE,
     REQUESTS_PAUSE_MS,
@@ -42,33 +43,48 @@ const inFlight = JSON.stringify({
     }],
 });
 
-// The places of the requests a connection carries, given back when it closes: a cut connection
-// ends every request on it, those pipelined behind the first included, whose answers the server
-// never writes (so they neither finish nor close).
-const placesOn = new WeakMap(); // socket -> Set of leave functions
+// What a request holds (a place, a turn) is given back when the request ends, however it ends:
+// its answer written or its connection closed. A cut connection ends every request it carries,
+// those pipelined behind the first included, whose answers the server never writes (so they
+// neither finish nor close).
+const endsOn = new WeakMap(); // socket -> Set of end functions
 
-function leaveWithConnection(socket, leave) {
+function endWithConnection(socket, end) {
     if (socket.destroyed) {
-        leave();
+        end();
         return () => {};
     }
-    let held = placesOn.get(socket);
+    let held = endsOn.get(socket);
     if (!held) {
         held = new Set();
-        placesOn.set(socket, held);
+        endsOn.set(socket, held);
         socket.once('close', () => {
-            for (const left of [...held]) left();
+            for (const ended of [...held]) ended();
         });
     }
-    held.add(leave);
-    return () => held.delete(leave);
+    held.add(end);
+    return () => held.delete(end);
+}
+
+// Calls `ended` once, when the request has ended.
+export function onRequestEnd(req, res, ended) {
+    let done = false;
+    let forget = () => {};
+    const end = () => {
+        if (done) return;
+        done = true;
+        forget();
+        ended();
+    };
+    forget = endWithConnection(req.socket, end);
+    res.once('finish', end);
+    res.once('close', end);
 }
 
 const COUNTED = Symbol('brindo.counted');
 
 // A place of `user` for the request: refused 429 at once past her waiting ones, else `run()`
-// once the place is hers. The place is given back however the request ends: answered, closed,
-// or cut with its connection (also while it waits, when it is never run).
+// once the place is hers (a request cut while it waits is never run).
 function admit(req, res, user, run) {
     const place = requests.enter(user);
     if (!place) {
@@ -76,17 +92,10 @@ function admit(req, res, user, run) {
         res.end(inFlight);
         return;
     }
-    let forget = () => {};
-    const leave = () => {
-        forget();
-        place.leave();
-    };
-    forget = leaveWithConnection(req.socket, leave);
-    res.once('finish', leave);
-    res.once('close', leave);
-    req[COUNTED] = { user, leave };
+    onRequestEnd(req, res, place.leave);
+    req[COUNTED] = { user, leave: place.leave };
     place.ready.then(() => {
-        if (req.socket.destroyed) leave();
+        if (req.socket.destroyed) place.leave();
         else run();
     });
 }
@@ -113,11 +122,11 @@ export function boundRequests(server) {
 export function countSignedIn(req, res, next) {
     const user = signedInUser(req);
     const counted = req[COUNTED];
-    if (counted?.user === user) return next();
+    if (counted?.user === user) return user ? asTenantRequest(next) : next();
     counted?.leave();
     req[COUNTED] = undefined;
     if (!user) return next();
-    return admit(req, res, user, () => next());
+    return admit(req, res, user, () => asTenantRequest(next));
 }
 
 // The framing of an upload beside its file: the title field, the parts' headers and boundaries.
@@ -148,16 +157,11 @@ export function installUploadBounds(app, { largest, storage, tenantOf, storedOf 
         const onTheirWay = uploading.get(tenant) ?? 0;
         if (stored + onTheirWay + length > storage) return next(new StorageFull());
         uploading.set(tenant, onTheirWay + length);
-        let done = false;
-        const release = () => {
-            if (done) return;
-            done = true;
+        onRequestEnd(req, res, () => {
             const left = uploading.get(tenant) - length;
             if (left > 0) uploading.set(tenant, left);
             else uploading.delete(tenant);
-        };
-        res.once('finish', release);
-        res.once('close', release);
+        });
         // The server reads the upload through a pipe that a cut-off request never ends: its file
         // would be kept half written, with a record of no size, for good. Cut off, the reading
         // fails instead, and the server removes both.
