@@ -28,6 +28,21 @@
 //   - refused registrations: the cashier, at her bound of 20 installations, registers 300 more
 //     at once (each refused 400, or 429 past her requests' bound), while the owner sends a
 //     one-line checkout;
+// - bursts of one cashier's requests that cost more than they look (BRINDO_BENCH_BURSTS names:
+//   spellings, pipelined, sockets, wide, full), over 6,000 customers of her shop; during each the
+//   other tenant's owner also signs in once a second, from a process of its own:
+//   - token spellings: 80 full reads of those customers kept on their way at once for 10 s, the
+//     token spelled "Authorization: Bearer junk extra" with "?access_token=" (which the server
+//     signs in as her);
+//   - pipelined cuts: 50 connections, each carrying 6 pipelined reads and cut 5 ms after they
+//     are sent, then her next read and a new sign-in of hers with a read (each given 30 s);
+//   - socket re-sign-ins: 2,000 subscriptions to customers on sockets signed in again and again,
+//     as the owner and as her in turn (a socket refused or closed is opened again), while the
+//     owner creates 10 customers a second, each news to every subscription;
+//   - wide rows: four creates at once of one customer of 60,000 made-up fields (0.65 MB), kept
+//     going for 10 s;
+//   - full reads: four full reads at once of the 6,000 customers (every field, as the
+//     application's mirror reads them), kept going for 10 s;
 // and during each burst the other tenant's owner keeps reading one customer, one read after
 // another, until the burst has ended (in a process of its own: another shop is another client,
 // whose reads wait neither for this one's uploads nor for this process's event loop). It prints
@@ -181,6 +196,257 @@ async function duringBurst(baseUrl, reader, requests, expected = [200]) {
     clearInterval(sampler);
     const failed = answers.filter((a) => !expected.includes(a.status));
     return { ms, during, failed, peakMb, answers };
+}
+
+// The other tenant's owner signing in once a second, in a process of its own, until told to
+// stop; answers the sign-ins' times.
+function signerProcess(baseUrl, { email, password }) {
+    const child = fork(fileURLToPath(import.meta.url), ['--signer', baseUrl], {
+        env: { ...process.env, BRINDO_BENCH_ACCOUNT: JSON.stringify([email, password]) },
+    });
+    const signIns = [];
+    child.on('message', (signIn) => signIns.push(signIn));
+    const ended = new Promise((resolve, reject) => {
+        child.once('exit', resolve);
+        child.once('error', reject);
+    });
+    return async () => {
+        child.send('stop');
+        await ended;
+        return signIns;
+    };
+}
+
+// duringBurst, with the other tenant's sign-ins measured beside its reads.
+async function duringSignedBurst(baseUrl, reader, account, requests, expected) {
+    const stopSigning = signerProcess(baseUrl, account);
+    const burst = await duringBurst(baseUrl, reader, requests, expected);
+    burst.signIns = await stopSigning();
+    return burst;
+}
+
+// Sends `send()` from `senders` senders for `ms`, each the next as soon as the last is answered;
+// answers every answer.
+async function keptGoing(senders, ms, send) {
+    const until = performance.now() + ms;
+    const answers = [];
+    await Promise.all(Array.from({ length: senders }, async () => {
+        while (performance.now() < until) answers.push(await send());
+    }));
+    return answers;
+}
+
+const countOf = (answers, status) => answers.filter((a) => a.status === status).length;
+
+// Six reads of `token` pipelined on one connection, cut `afterMs` after they are sent.
+async function pipelinedCut(baseUrl, token, afterMs) {
+    const { connect } = await import('node:net');
+    const { hostname, port } = new URL(baseUrl);
+    const read = `GET /items/Customers?limit=1&fields=id HTTP/1.1\r\nHost: ${hostname}\r\n` +
+        `Authorization: Bearer ${token}\r\n\r\n`;
+    await new Promise((resolve) => {
+        const socket = connect(Number(port), hostname, () => {
+            socket.write(read.repeat(6), () => setTimeout(() => {
+                socket.destroy();
+                resolve();
+            }, afterMs));
+        });
+        socket.on('error', resolve);
+    });
+}
+
+// A request's answer and time, or {status: 0} once `ms` have passed without one.
+async function timedWithin(ms, send) {
+    const startedAt = performance.now();
+    const answer = await Promise.race([
+        send(),
+        new Promise((resolve) => setTimeout(() => resolve({ status: 0, text: 'no answer' }), ms)),
+    ]);
+    return { ...answer, ms: performance.now() - startedAt };
+}
+
+const SHOP_CUSTOMERS = 6000;
+const SHOP_CUSTOMER = 'Pelanggan Toko Besar';
+const SPELLED_READS = 80;
+const CUTS = 50;
+const RE_SIGN_INS = 2000;
+const WIDE_FIELDS = 60000;
+const AT_ONCE = 4;
+
+// The bursts of one cashier's costly requests (see the top of this file); answers their results.
+async function costlyBursts(baseUrl, credentials, { cashier, owner, reader }, wanted) {
+    const account = credentials.tenants.other.users.owner;
+    const tenant = credentials.tenants.demo.subscription;
+    // Her shop's customers, made once.
+    const filter = JSON.stringify({ _and: [{ subscription: { _eq: tenant } }, { name: { _eq: SHOP_CUSTOMER } }] });
+    const counted = await call(baseUrl, owner, 'GET',
+        `/items/Customers?aggregate[count]=id&filter=${encodeURIComponent(filter)}`);
+    for (let made = JSON.parse(counted.text).data[0].count.id; made < SHOP_CUSTOMERS; made += ROWS) {
+        const batch = Array.from({ length: ROWS }, (_, i) => ({ name: SHOP_CUSTOMER, phone: `0812${made + i}` }));
+        const answer = await call(baseUrl, owner, 'POST', '/items/Customers', batch);
+        if (answer.status !== 200) throw new Error(`customers: ${answer.text.slice(0, 200)}`);
+    }
+    const fullRead = `/items/Customers?filter=${encodeURIComponent(filter)}&fields=*&sort=date_updated&limit=-1`;
+    const results = [];
+
+    if (wanted.includes('spellings')) {
+        const spelled = () => fetch(`${baseUrl}${fullRead}&access_token=${cashier}`, {
+            headers: { Authorization: 'Bearer junk extra' },
+        }).then(async (r) => ({ status: r.status, text: (await r.text()).slice(0, 200) }));
+        let answers = [];
+        const burst = await duringSignedBurst(baseUrl, reader, account,
+            [async () => {
+                answers = await keptGoing(SPELLED_READS, FLOOD_MS, spelled);
+                return { status: 200 };
+            }]);
+        burst.failed = answers.filter((a) => a.status !== 200 && a.status !== 429);
+        results.push({
+            label: 'token spellings',
+            name: `${SPELLED_READS} full reads of ${SHOP_CUSTOMERS} customers at once for ${FLOOD_MS / 1000} s, ` +
+                `the token in the address beside "Bearer junk extra" (${countOf(answers, 200)} read, ` +
+                `${countOf(answers, 429)} answered 429)`,
+            burst,
+        });
+    }
+
+    if (wanted.includes('pipelined')) {
+        let next = null;
+        let fresh = null;
+        const burst = await duringSignedBurst(baseUrl, reader, account, [async () => {
+            for (let i = 0; i < CUTS; i += 1) await pipelinedCut(baseUrl, cashier, 5);
+            next = await timedWithin(30000, () => call(baseUrl, cashier, 'GET', '/items/Customers?limit=1&fields=id'));
+            fresh = await timedWithin(30000, async () => {
+                const again = await signIn(baseUrl, credentials.tenants.demo.users.kasir);
+                return call(baseUrl, again, 'GET', '/items/Customers?limit=1&fields=id');
+            });
+            return { status: 200 };
+        }]);
+        const told = (a) => (a.status === 0 ? 'no answer in 30 s' : `${a.status} in ${a.ms.toFixed(0)} ms`);
+        results.push({
+            label: 'pipelined cuts',
+            name: `${CUTS} cut connections of 6 pipelined reads each; her next read answered ${told(next)}, ` +
+                `a new sign-in of hers and a read ${told(fresh)}`,
+            burst,
+        });
+    }
+
+    if (wanted.includes('sockets')) {
+        const { default: WebSocket } = await import(
+            pathToFileURL(join(root, 'cloud', 'node_modules', 'ws', 'wrapper.mjs')).href);
+        const counts = { sent: 0, taken: 0, refused: 0, sockets: 0, mostHeld: 0 };
+        // One socket at a time: signed in as her, then again and again as the owner and as her
+        // in turn, a subscription after each sign-in, until RE_SIGN_INS subscriptions are sent
+        // (or the burst's time is up).
+        const attack = async () => {
+            const until = performance.now() + FLOOD_MS;
+            while (counts.sent < RE_SIGN_INS && performance.now() < until) {
+                counts.sockets += 1;
+                let held = 0;
+                await new Promise((resolve) => {
+                    const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`);
+                    let turn = 0;
+                    const signInAgain = () => socket.send(JSON.stringify({
+                        type: 'auth', access_token: turn % 2 === 0 ? cashier : owner,
+                    }));
+                    const end = () => {
+                        socket.terminate();
+                        resolve();
+                    };
+                    socket.on('error', end);
+                    socket.on('close', end);
+                    socket.on('open', signInAgain);
+                    socket.on('message', (data) => {
+                        const message = JSON.parse(String(data));
+                        if (message.type === 'ping') return socket.send(JSON.stringify({ type: 'pong' }));
+                        if (message.type === 'auth' && message.status === 'ok') {
+                            if (counts.sent >= RE_SIGN_INS) return end();
+                            counts.sent += 1;
+                            return socket.send(JSON.stringify({
+                                type: 'subscribe', collection: 'Customers', uid: `s${counts.sent}`,
+                                query: { filter: { subscription: { _eq: tenant } }, fields: ['id'], limit: 1 },
+                            }));
+                        }
+                        if (message.type === 'auth') return end();
+                        if (message.status === 'error') counts.refused += 1;
+                        else if (message.event === 'init') {
+                            counts.taken += 1;
+                            held += 1;
+                            counts.mostHeld = Math.max(counts.mostHeld, held);
+                        } else return undefined;
+                        turn += 1;
+                        return signInAgain();
+                    });
+                });
+            }
+            return { status: 200 };
+        };
+        const changes = async () => {
+            const answers = [];
+            for (let i = 0; i < (FLOOD_MS / 1000) * CHANGES_A_SECOND; i += 1) {
+                const next = performance.now() + 1000 / CHANGES_A_SECOND;
+                answers.push(call(baseUrl, owner, 'POST', '/items/Customers', { name: 'Pelanggan Berita' }));
+                await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
+            }
+            return (await Promise.all(answers)).find((a) => a.status !== 200) ?? { status: 200 };
+        };
+        const burst = await duringSignedBurst(baseUrl, reader, account, [attack, changes]);
+        results.push({
+            label: 'socket re-sign-ins',
+            name: `${counts.sent} subscriptions on sockets signed in again as the owner and as her in turn ` +
+                `(${counts.taken} taken, ${counts.refused} refused, over ${counts.sockets} sockets; at most ` +
+                `${counts.mostHeld} on one socket) beside ${CHANGES_A_SECOND} changes a second`,
+            burst,
+        });
+    }
+
+    if (wanted.includes('wide')) {
+        const row = JSON.stringify(Object.fromEntries(Array.from({ length: WIDE_FIELDS }, (_, i) => [`k${i}`, 1])));
+        const wide = () => fetch(`${baseUrl}/items/Customers`, {
+            method: 'POST',
+            headers: { Authorization: `Bearer ${cashier}`, 'Content-Type': 'application/json' },
+            body: row,
+        }).then(async (r) => ({ status: r.status, text: (await r.text()).slice(0, 200), ms: 0 }));
+        let answers = [];
+        const burst = await duringSignedBurst(baseUrl, reader, account, [async () => {
+            answers = await keptGoing(AT_ONCE, FLOOD_MS, async () => {
+                const startedAt = performance.now();
+                const answer = await wide();
+                return { ...answer, ms: performance.now() - startedAt };
+            });
+            return { status: 200 };
+        }]);
+        const slowest = Math.max(...answers.map((a) => a.ms));
+        results.push({
+            label: 'wide rows',
+            name: `${AT_ONCE} creates at once of a customer of ${WIDE_FIELDS} made-up fields for ` +
+                `${FLOOD_MS / 1000} s (${answers.length} sent: ${countOf(answers, 400)} refused 400, ` +
+                `${countOf(answers, 200)} written; the slowest ${slowest.toFixed(0)} ms)`,
+            burst,
+        });
+    }
+
+    if (wanted.includes('full')) {
+        let answers = [];
+        const burst = await duringSignedBurst(baseUrl, reader, account, [async () => {
+            answers = await keptGoing(AT_ONCE, FLOOD_MS, async () => {
+                const startedAt = performance.now();
+                const answer = await call(baseUrl, cashier, 'GET', fullRead);
+                const rows = answer.status === 200 ? JSON.parse(answer.text).data.length : 0;
+                return { status: answer.status, rows, ms: performance.now() - startedAt };
+            });
+            return { status: 200 };
+        }]);
+        const ok = answers.filter((a) => a.status === 200);
+        const median = quantile(ok.map((a) => a.ms).sort((a, b) => a - b), 0.5) ?? 0;
+        results.push({
+            label: 'full reads',
+            name: `${AT_ONCE} full reads at once of ${SHOP_CUSTOMERS} customers for ${FLOOD_MS / 1000} s ` +
+                `(${ok.length} read, ${ok.every((a) => a.rows === SHOP_CUSTOMERS) ? 'each whole' : 'SOME SHORT'}, ` +
+                `a read ${median.toFixed(0)} ms median)`,
+            burst,
+        });
+    }
+    return results;
 }
 
 const outcome = ({ ms, failed, peakMb }) =>
@@ -372,6 +638,12 @@ async function replay(engine) {
                 burst: registrations,
             });
         }
+        const costly = ['spellings', 'pipelined', 'sockets', 'wide', 'full'].filter(runs);
+        if (costly.length > 0) {
+            const burstsOf = await costlyBursts(baseUrl, credentials, { cashier, owner, reader }, costly);
+            results.push(...burstsOf);
+        }
+
         const aloneMs = (await saleProcess(baseUrl, owner)).ms;
 
         console.log(`${engine}: server idle at ${idleMb.toFixed(0)} MB; the owner's one-line checkout alone ` +
@@ -382,6 +654,7 @@ async function replay(engine) {
         for (const { label, burst } of results) {
             const ratio = (p95Of(burst.during) / idleP95).toFixed(1);
             console.log(`  other tenant's read, during the ${label}: ${summary(burst.during)}; p95 ${ratio} × idle`);
+            if (burst.signIns) console.log(`  other tenant's sign-in, during the ${label}: ${summary(burst.signIns)}`);
         }
     } finally {
         cloudPeer('stop', 'test');
@@ -401,6 +674,25 @@ if (process.argv[2] === '--reader') {
     process.disconnect();
     process.exit(0);
 }
+if (process.argv[2] === '--signer') {
+    // The signer's process: the other tenant's owner signs in once a second until told to stop.
+    let signing = true;
+    process.once('message', () => {
+        signing = false;
+    });
+    const [email, password] = JSON.parse(process.env.BRINDO_BENCH_ACCOUNT);
+    const startedAt = performance.now();
+    while (signing && performance.now() - startedAt < LIMIT_MS) {
+        const next = performance.now() + 1000;
+        const began = performance.now();
+        const answer = await call(process.argv[3], null, 'POST', '/auth/login', { email, password })
+            .catch(() => ({ status: 0 }));
+        process.send({ ms: performance.now() - began, failed: answer.status !== 200 });
+        await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
+    }
+    process.disconnect();
+    process.exit(0);
+}
 if (process.argv[2] === '--sale') {
     // The seller's process: one one-line checkout, its time sent back.
     const startedAt = performance.now();
@@ -409,7 +701,7 @@ if (process.argv[2] === '--sale') {
     process.send({ ms: performance.now() - startedAt, status: answer.status }, () => process.exit(0));
 }
 
-if (!['--reader', '--sale'].includes(process.argv[2])) {
+if (!['--reader', '--sale', '--signer'].includes(process.argv[2])) {
     const engines = process.argv.slice(2);
     const wanted = engines.length ? engines : ['sqlite', 'postgres'];
     for (const engine of wanted) {

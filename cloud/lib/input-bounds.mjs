@@ -51,6 +51,36 @@ export function nestsDeeper(text, limit = MAX_DEPTH) {
     return false;
 }
 
+const COLON = 0x3a;
+const OPEN_OBJECT = 0x7b;
+
+// Whether a JSON text (UTF-8 bytes) holds an object of more than `limit` keys: one pass over the
+// colons outside strings, counted per open object, before anything parses it (parsing an object
+// of many thousand keys is the costly part). A malformed text is the parser's to refuse.
+export function widerThan(bytes, limit) {
+    const counts = []; // per open bracket: the keys of an object, or -1 for an array
+    let inString = false;
+    let escaped = false;
+    for (let i = 0; i < bytes.length; i += 1) {
+        const c = bytes[i];
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c === BACKSLASH) escaped = true;
+            else if (c === QUOTE) inString = false;
+        } else if (c === QUOTE) {
+            inString = true;
+        } else if (OPENS.has(c)) {
+            counts.push(c === OPEN_OBJECT ? 0 : -1);
+        } else if (CLOSES.has(c)) {
+            counts.pop();
+        } else if (c === COLON && counts.length > 0 && counts.at(-1) >= 0) {
+            counts[counts.length - 1] += 1;
+            if (counts.at(-1) > limit) return true;
+        }
+    }
+    return false;
+}
+
 const tooDeep = () =>
     new InvalidPayloadError({ reason: `A body nests at most ${MAX_DEPTH} levels deep` });
 
@@ -113,7 +143,7 @@ export function holdsNonFinite(value) {
 // Reads a JSON body ahead of the server's parser, at most maxBytes of it, and parses it once its
 // depth is known to be bounded. Resolves to the body; rejects with the refusal. A refused body's
 // rest is read and dropped unkept, so the connection carries the next request whole.
-function readJson(req, maxBytes) {
+function readJson(req, maxBytes, maxKeys) {
     return new Promise((resolve, reject) => {
         const encoding = String(req.headers['content-encoding'] ?? 'identity').toLowerCase();
         if (encoding !== 'identity' || !['utf-8', 'utf8'].includes(charsetOf(req))) {
@@ -156,6 +186,8 @@ function readJson(req, maxBytes) {
             settle(() => {
                 const raw = Buffer.concat(chunks);
                 if (nestsDeeper(raw)) return reject(tooDeep());
+                if (maxKeys !== undefined && widerThan(raw, maxKeys))
+                    return reject(new InvalidPayloadError({ reason: `A row of this route names at most ${maxKeys} fields` }));
                 const text = raw.toString('utf8');
                 if (text.trim() === '') return resolve({}); // as the server's parser answers
                 if (!/^\s*[[{]/.test(text))
@@ -190,11 +222,12 @@ export function deferJsonBodies(app) {
     });
 }
 
-// Reads the deferred body, bounded, into req.body. serverBound: the server's MAX_PAYLOAD_SIZE.
-export async function readBody(req, serverBound) {
+// Reads the deferred body, bounded, into req.body. serverBound: the server's MAX_PAYLOAD_SIZE;
+// maxKeys, when given: the most keys an object of the body may have.
+export async function readBody(req, serverBound, maxKeys) {
     if (!req.bodyUnread) return;
     req.bodyUnread = false;
-    req.body = await readJson(req, bodyBound(req.path, serverBound));
+    req.body = await readJson(req, bodyBound(req.path, serverBound), maxKeys);
 }
 
 // The realtime socket: a message larger than MAX_MESSAGE_BYTES closes the socket (1009, by the

@@ -49,6 +49,17 @@ function writtenCollection(entry, segments) {
     return null;
 }
 
+// The most fields a collection of the schema has.
+const widest = new WeakMap(); // schema -> count
+function widestOf(schema) {
+    if (!schema?.collections) return undefined;
+    if (!widest.has(schema)) {
+        const counts = Object.values(schema.collections).map((c) => Object.keys(c.fields).length);
+        widest.set(schema, Math.max(...counts));
+    }
+    return widest.get(schema);
+}
+
 // maxBodyBytes: the server's own bound on a JSON body (MAX_PAYLOAD_SIZE).
 export function installRequestGate(app, { maxBodyBytes }) {
     app.use(async (req, _res, next) => {
@@ -60,12 +71,18 @@ export function installRequestGate(app, { maxBodyBytes }) {
                 const { refusal } = judgeRoute(req, unsignedRequests);
                 if (refusal) return next(refusal);
             }
-            await readBody(req, maxBodyBytes);
+            // A write's rows name no more fields than their collection has, and any other body's
+            // objects no more than the widest collection: counted on the raw text, before the
+            // body is parsed.
+            const route = !admin && !unsigned ? judgeRoute(req) : null;
+            const written = route?.entry && writtenCollection(route.entry, route.segments);
+            const fields = written ? req.schema?.collections[written]?.fields : undefined;
+            const maxKeys = fields ? Object.keys(fields).length : route && widestOf(req.schema);
+            await readBody(req, maxBodyBytes, maxKeys || undefined);
             if (admin) return next();
             if (writesByQuery(req)) return next(byQuery());
             const { refusal, entry, segments } = judgeRequest(req, unsigned ? unsignedRequests : undefined);
             if (refusal) return next(refusal);
-            const written = !unsigned && writtenCollection(entry, segments);
             if (written) checkFieldsNamed(req.schema, written, req.body);
             const collection = !unsigned && readCollection(entry, segments);
             if (collection) {
