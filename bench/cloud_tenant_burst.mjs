@@ -30,7 +30,9 @@
 //     one-line checkout;
 // - bursts of one cashier's requests that cost more than they look (BRINDO_BENCH_BURSTS names:
 //   spellings, pipelined, sockets, wide, full), over 6,000 customers of her shop; during each the
-//   other tenant's owner also signs in once a second, from a process of its own:
+//   other tenant's owner also signs in once a second, from a process of its own, and its reads
+//   and sign-ins come from an address of their own (127.0.0.2: another shop is another client,
+//   which the server's limit per address does not hold back with the burst's sender):
 //   - token spellings: 80 full reads of those customers kept on their way at once for 10 s, the
 //     token spelled "Authorization: Bearer junk extra" with "?access_token=" (which the server
 //     signs in as her);
@@ -58,6 +60,7 @@
 import { fork, spawnSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { readFileSync } from 'node:fs';
+import { request as httpRequest } from 'node:http';
 import { cpus, loadavg } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -137,9 +140,10 @@ function summary(reads) {
 
 // A read's time; a read answered with an error (a server out of connections answers 500)
 // counts as failed.
-async function timedRead(baseUrl, token) {
+async function timedRead(baseUrl, token, from) {
     const startedAt = performance.now();
-    const answer = await call(baseUrl, token, 'GET', '/items/Customers?limit=1&fields=id');
+    const path = '/items/Customers?limit=1&fields=id';
+    const answer = await (from ? callFrom(from, baseUrl, token, 'GET', path) : call(baseUrl, token, 'GET', path));
     return { ms: performance.now() - startedAt, failed: answer.status !== 200 };
 }
 
@@ -152,12 +156,16 @@ function serverMemory() {
 
 // The other tenant's reads, one after another in a process of its own, until told to stop;
 // answers them.
-function readerProcess(baseUrl, token) {
-    const child = fork(fileURLToPath(import.meta.url), ['--reader', baseUrl], {
-        env: { ...process.env, BRINDO_BENCH_TOKEN: token },
-    });
-    const reads = [];
-    child.on('message', (read) => reads.push(read));
+function readerProcess(baseUrl, token, from) {
+    return measuringProcess('--reader', baseUrl, { BRINDO_BENCH_TOKEN: token, BRINDO_BENCH_FROM: from ?? '' });
+}
+
+// This file run in `mode` as a process of its own, sending back what it measures until told to
+// stop; answers a function that stops it and answers what it sent.
+function measuringProcess(mode, baseUrl, env) {
+    const child = fork(fileURLToPath(import.meta.url), [mode, baseUrl], { env: { ...process.env, ...env } });
+    const measured = [];
+    child.on('message', (one) => measured.push(one));
     const ended = new Promise((resolve, reject) => {
         child.once('exit', resolve);
         child.once('error', reject);
@@ -165,7 +173,7 @@ function readerProcess(baseUrl, token) {
     return async () => {
         child.send('stop');
         await ended;
-        return reads;
+        return measured;
     };
 }
 
@@ -183,13 +191,13 @@ function saleProcess(baseUrl, token) {
 // Runs the burst's requests at once while the reader keeps reading and the server's memory is
 // sampled; answers the burst's answers, its length, the reads made meanwhile and the highest
 // memory seen. `expected` holds the statuses every request of the burst should answer.
-async function duringBurst(baseUrl, reader, requests, expected = [200]) {
+async function duringBurst(baseUrl, reader, requests, expected = [200], from = undefined) {
     const startedAt = performance.now();
     let peakMb = serverMemory();
     const sampler = setInterval(() => {
         peakMb = Math.max(peakMb, serverMemory());
     }, 100);
-    const stopReading = readerProcess(baseUrl, reader);
+    const stopReading = readerProcess(baseUrl, reader, from);
     const answers = await Promise.all(requests.map((send) => send()));
     const ms = performance.now() - startedAt;
     const during = await stopReading();
@@ -200,27 +208,40 @@ async function duringBurst(baseUrl, reader, requests, expected = [200]) {
 
 // The other tenant's owner signing in once a second, in a process of its own, until told to
 // stop; answers the sign-ins' times.
-function signerProcess(baseUrl, { email, password }) {
-    const child = fork(fileURLToPath(import.meta.url), ['--signer', baseUrl], {
-        env: { ...process.env, BRINDO_BENCH_ACCOUNT: JSON.stringify([email, password]) },
+function signerProcess(baseUrl, { email, password }, from) {
+    return measuringProcess('--signer', baseUrl, {
+        BRINDO_BENCH_ACCOUNT: JSON.stringify([email, password]),
+        BRINDO_BENCH_FROM: from,
     });
-    const signIns = [];
-    child.on('message', (signIn) => signIns.push(signIn));
-    const ended = new Promise((resolve, reject) => {
-        child.once('exit', resolve);
-        child.once('error', reject);
-    });
-    return async () => {
-        child.send('stop');
-        await ended;
-        return signIns;
-    };
 }
 
-// duringBurst, with the other tenant's sign-ins measured beside its reads.
+// Another shop is another address: its reads and sign-ins are sent from one of their own, so the
+// server's limit per address holds back the burst's sender alone.
+const OTHER_SHOP_ADDRESS = '127.0.0.2';
+
+// One HTTP call from a local address of its own; answers {status, text}.
+function callFrom(from, baseUrl, token, method, path, body) {
+    const text = body === undefined ? undefined : JSON.stringify(body);
+    const headers = {
+        ...(token ? { Authorization: `Bearer ${token}` } : {}),
+        ...(text ? { 'Content-Type': 'application/json' } : {}),
+    };
+    return new Promise((resolve, reject) => {
+        const req = httpRequest(new URL(path, baseUrl), { method, headers, localAddress: from, agent: false }, (res) => {
+            const chunks = [];
+            res.on('data', (c) => chunks.push(c));
+            res.on('end', () => resolve({ status: res.statusCode, text: Buffer.concat(chunks).toString() }));
+        });
+        req.on('error', reject);
+        req.end(text);
+    });
+}
+
+// duringBurst, with the other tenant's sign-ins measured beside its reads, both from the other
+// shop's own address.
 async function duringSignedBurst(baseUrl, reader, account, requests, expected) {
-    const stopSigning = signerProcess(baseUrl, account);
-    const burst = await duringBurst(baseUrl, reader, requests, expected);
+    const stopSigning = signerProcess(baseUrl, account, OTHER_SHOP_ADDRESS);
+    const burst = await duringBurst(baseUrl, reader, requests, expected, OTHER_SHOP_ADDRESS);
     burst.signIns = await stopSigning();
     return burst;
 }
@@ -335,11 +356,9 @@ async function costlyBursts(baseUrl, credentials, { cashier, owner, reader }, wa
             pathToFileURL(join(root, 'cloud', 'node_modules', 'ws', 'wrapper.mjs')).href);
         const counts = { sent: 0, taken: 0, refused: 0, sockets: 0, mostHeld: 0 };
         // One socket at a time: signed in as her, then again and again as the owner and as her
-        // in turn, a subscription after each sign-in, until RE_SIGN_INS subscriptions are sent
-        // (or the burst's time is up).
+        // in turn, a subscription after each sign-in, until RE_SIGN_INS subscriptions are sent.
         const attack = async () => {
-            const until = performance.now() + FLOOD_MS;
-            while (counts.sent < RE_SIGN_INS && performance.now() < until) {
+            while (counts.sent < RE_SIGN_INS) {
                 counts.sockets += 1;
                 let held = 0;
                 await new Promise((resolve) => {
@@ -380,16 +399,7 @@ async function costlyBursts(baseUrl, credentials, { cashier, owner, reader }, wa
             }
             return { status: 200 };
         };
-        const changes = async () => {
-            const answers = [];
-            for (let i = 0; i < (FLOOD_MS / 1000) * CHANGES_A_SECOND; i += 1) {
-                const next = performance.now() + 1000 / CHANGES_A_SECOND;
-                answers.push(call(baseUrl, owner, 'POST', '/items/Customers', { name: 'Pelanggan Berita' }));
-                await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
-            }
-            return (await Promise.all(answers)).find((a) => a.status !== 200) ?? { status: 200 };
-        };
-        const burst = await duringSignedBurst(baseUrl, reader, account, [attack, changes]);
+        const burst = await duringSignedBurst(baseUrl, reader, account, [attack, () => ownersChanges(baseUrl, owner)]);
         results.push({
             label: 'socket re-sign-ins',
             name: `${counts.sent} subscriptions on sockets signed in again as the owner and as her in turn ` +
@@ -420,7 +430,8 @@ async function costlyBursts(baseUrl, credentials, { cashier, owner, reader }, wa
             label: 'wide rows',
             name: `${AT_ONCE} creates at once of a customer of ${WIDE_FIELDS} made-up fields for ` +
                 `${FLOOD_MS / 1000} s (${answers.length} sent: ${countOf(answers, 400)} refused 400, ` +
-                `${countOf(answers, 200)} written; the slowest ${slowest.toFixed(0)} ms)`,
+                `${countOf(answers, 429)} answered 429, ${countOf(answers, 200)} written; the slowest ` +
+                `${slowest.toFixed(0)} ms)`,
             burst,
         });
     }
@@ -454,6 +465,18 @@ const outcome = ({ ms, failed, peakMb }) =>
     (failed.length ? `; ${failed.length} answered ${failed[0].status} ${failed[0].text.slice(0, 200)}` : '');
 
 const customers = (n, name) => Array.from({ length: n }, () => ({ name }));
+
+// The owner creates CHANGES_A_SECOND customers a second for FLOOD_MS, each news to every
+// subscription to customers; answers the first failed create, or {status: 200}.
+async function ownersChanges(baseUrl, owner) {
+    const answers = [];
+    for (let i = 0; i < (FLOOD_MS / 1000) * CHANGES_A_SECOND; i += 1) {
+        const next = performance.now() + 1000 / CHANGES_A_SECOND;
+        answers.push(call(baseUrl, owner, 'POST', '/items/Customers', { name: 'Pelanggan Berita' }));
+        await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
+    }
+    return (await Promise.all(answers)).find((a) => a.status !== 200) ?? { status: 200 };
+}
 
 async function replay(engine) {
     cloudPeer('start', 'test', '--db', engine);
@@ -562,18 +585,8 @@ async function replay(engine) {
                 }
                 return { status: 200 };
             };
-            const changes = async () => {
-                const answers = [];
-                for (let i = 0; i < (FLOOD_MS / 1000) * CHANGES_A_SECOND; i += 1) {
-                    const next = performance.now() + 1000 / CHANGES_A_SECOND;
-                    answers.push(call(baseUrl, owner, 'POST', '/items/Customers', { name: 'Pelanggan Berita' }));
-                    await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
-                }
-                const failed = (await Promise.all(answers)).find((a) => a.status !== 200);
-                return failed ?? { status: 200 };
-            };
             const burst = await duringBurst(baseUrl, reader,
-                [...sockets.map((socket, s) => subscribeAll(socket, s)), changes]);
+                [...sockets.map((socket, s) => subscribeAll(socket, s)), () => ownersChanges(baseUrl, owner)]);
             const counts = sockets.map((s) => s.counts);
             const sum = (key) => counts.reduce((n, c) => n + c[key], 0);
             for (const { socket } of sockets) socket.terminate();
@@ -670,7 +683,7 @@ if (process.argv[2] === '--reader') {
     const startedAt = performance.now();
     const token = process.env.BRINDO_BENCH_TOKEN;
     while (reading && performance.now() - startedAt < LIMIT_MS)
-        process.send(await timedRead(process.argv[3], token));
+        process.send(await timedRead(process.argv[3], token, process.env.BRINDO_BENCH_FROM || undefined));
     process.disconnect();
     process.exit(0);
 }
@@ -685,8 +698,8 @@ if (process.argv[2] === '--signer') {
     while (signing && performance.now() - startedAt < LIMIT_MS) {
         const next = performance.now() + 1000;
         const began = performance.now();
-        const answer = await call(process.argv[3], null, 'POST', '/auth/login', { email, password })
-            .catch(() => ({ status: 0 }));
+        const answer = await callFrom(process.env.BRINDO_BENCH_FROM, process.argv[3], null, 'POST', '/auth/login',
+            { email, password }).catch(() => ({ status: 0 }));
         process.send({ ms: performance.now() - began, failed: answer.status !== 200 });
         await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
     }

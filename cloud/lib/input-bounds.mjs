@@ -26,11 +26,11 @@ const BACKSLASH = 0x5c;
 const OPENS = new Set([0x5b, 0x7b]); // [ {
 const CLOSES = new Set([0x5d, 0x7d]); // ] }
 
-// Whether a JSON text (a string, or UTF-8 bytes) nests deeper than `limit`: one pass over the
-// brackets outside strings, without recursion. A malformed text is the parser's to refuse.
-export function nestsDeeper(text, limit = MAX_DEPTH) {
+// Hands each character of a JSON text (a string, or UTF-8 bytes) that stands outside its strings
+// to `visit`, in order, until visit answers true; answers whether it did. One pass, without
+// recursion.
+function someOutsideStrings(text, visit) {
     const at = typeof text === 'string' ? (i) => text.charCodeAt(i) : (i) => text[i];
-    let depth = 0;
     let inString = false;
     let escaped = false;
     for (let i = 0; i < text.length; i += 1) {
@@ -41,44 +41,38 @@ export function nestsDeeper(text, limit = MAX_DEPTH) {
             else if (c === QUOTE) inString = false;
         } else if (c === QUOTE) {
             inString = true;
-        } else if (OPENS.has(c)) {
-            depth += 1;
-            if (depth > limit) return true;
-        } else if (CLOSES.has(c)) {
-            depth -= 1;
+        } else if (visit(c)) {
+            return true;
         }
     }
     return false;
 }
 
+// Whether a JSON text nests deeper than `limit`, read from its brackets outside strings. A
+// malformed text is the parser's to refuse.
+export function nestsDeeper(text, limit = MAX_DEPTH) {
+    let depth = 0;
+    return someOutsideStrings(text, (c) => {
+        if (OPENS.has(c)) depth += 1;
+        else if (CLOSES.has(c)) depth -= 1;
+        return depth > limit;
+    });
+}
+
 const COLON = 0x3a;
 const OPEN_OBJECT = 0x7b;
 
-// Whether a JSON text (UTF-8 bytes) holds an object of more than `limit` keys: one pass over the
-// colons outside strings, counted per open object, before anything parses it (parsing an object
-// of many thousand keys is the costly part). A malformed text is the parser's to refuse.
-export function widerThan(bytes, limit) {
+// Whether a JSON text holds an object of more than `limit` keys, read from its colons outside
+// strings, counted per open object, before anything parses it (parsing an object of many
+// thousand keys is the costly part). A malformed text is the parser's to refuse.
+export function widerThan(text, limit) {
     const counts = []; // per open bracket: the keys of an object, or -1 for an array
-    let inString = false;
-    let escaped = false;
-    for (let i = 0; i < bytes.length; i += 1) {
-        const c = bytes[i];
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c === BACKSLASH) escaped = true;
-            else if (c === QUOTE) inString = false;
-        } else if (c === QUOTE) {
-            inString = true;
-        } else if (OPENS.has(c)) {
-            counts.push(c === OPEN_OBJECT ? 0 : -1);
-        } else if (CLOSES.has(c)) {
-            counts.pop();
-        } else if (c === COLON && counts.length > 0 && counts.at(-1) >= 0) {
-            counts[counts.length - 1] += 1;
-            if (counts.at(-1) > limit) return true;
-        }
-    }
-    return false;
+    return someOutsideStrings(text, (c) => {
+        if (OPENS.has(c)) counts.push(c === OPEN_OBJECT ? 0 : -1);
+        else if (CLOSES.has(c)) counts.pop();
+        else if (c === COLON && counts.length > 0 && counts.at(-1) >= 0) return ++counts[counts.length - 1] > limit;
+        return false;
+    });
 }
 
 const tooDeep = () =>
@@ -185,9 +179,11 @@ function readJson(req, maxBytes, maxKeys) {
         req.on('end', () =>
             settle(() => {
                 const raw = Buffer.concat(chunks);
-                if (nestsDeeper(raw)) return reject(tooDeep());
+                // The width first: a row of made-up keys is refused at its first keys past the
+                // bound, where the depth is read to the body's end.
                 if (maxKeys !== undefined && widerThan(raw, maxKeys))
                     return reject(new InvalidPayloadError({ reason: `A row of this route names at most ${maxKeys} fields` }));
+                if (nestsDeeper(raw)) return reject(tooDeep());
                 const text = raw.toString('utf8');
                 if (text.trim() === '') return resolve({}); // as the server's parser answers
                 if (!/^\s*[[{]/.test(text))

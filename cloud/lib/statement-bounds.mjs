@@ -1,7 +1,9 @@
 // On PostgreSQL each statement of a tenant user's request has a time bound, the database's own
 // (statement_timeout): a read or write that would run longer is cancelled by the database and
-// answered 503, and the connection it held goes back to the pool. The server's administrator,
-// the server's own start (its schema steps) and its work outside any request keep no bound.
+// answered 503, and the connection it held goes back to the pool. The server's administrator
+// and the server's own start (its schema steps, before any request) keep no bound; statements
+// of no request in particular (a sign-in, the server's own upkeep) take the connection as it
+// is.
 //
 // The bound is a setting of the connection, so it is set where it changes: a connection from the
 // pool gets it (or loses it) before the first statement of a request that wants otherwise, for
@@ -25,6 +27,8 @@ const tenantRequest = new AsyncLocalStorage();
 
 // Runs `work` as a tenant user's request: the statements it starts are bounded.
 export const asTenantRequest = (work) => tenantRequest.run(true, work);
+// Runs `work` as the server administrator's request: its statements are not.
+export const asServerRequest = (work) => tenantRequest.run(false, work);
 
 const TRANSACTION_STARTS = /^\s*begin\b/i;
 const TRANSACTION_ENDS = /^\s*(commit|rollback)\s*;?\s*$/i;
@@ -39,7 +43,7 @@ export function boundTenantStatements(knex, ms = TENANT_STATEMENT_MS) {
     const query = dialect._query;
     const set = (self, connection, sql) => query.call(self, connection, { sql, bindings: [], method: 'raw' });
     dialect._query = async function (connection, obj) {
-        const wanted = tenantRequest.getStore() ? ms : 0;
+        const asked = tenantRequest.getStore();
         const state = (connection.brindoTimeout ??= { session: 0, local: null, inTransaction: false });
         const sql = typeof obj.sql === 'string' ? obj.sql : '';
         if (TRANSACTION_STARTS.test(sql)) {
@@ -53,6 +57,8 @@ export function boundTenantStatements(knex, ms = TENANT_STATEMENT_MS) {
             state.local = null;
             return query.call(this, connection, obj);
         }
+        if (asked === undefined) return query.call(this, connection, obj);
+        const wanted = asked ? ms : 0;
         if (state.inTransaction) {
             if ((state.local ?? state.session) !== wanted) {
                 await set(this, connection, `SET LOCAL statement_timeout = ${wanted}`);

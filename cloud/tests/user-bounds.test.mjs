@@ -157,7 +157,13 @@ async function openSocket() {
         socket.once('open', resolve);
         socket.once('error', reject);
     });
-    return { send: (message) => socket.send(JSON.stringify(message)), next, closed, close: () => socket.close() };
+    return {
+        send: (message) => socket.send(JSON.stringify(message)),
+        sendText: (text) => socket.send(text),
+        next,
+        closed,
+        close: () => socket.close(),
+    };
 }
 
 // The server's answer to a sign-in message sent on the socket.
@@ -549,6 +555,12 @@ describe('one user\'s share of the server', { skip }, () => {
             assert.equal(answer.status, 'error', `${what}: ${JSON.stringify(answer)}`);
             await socket.closed;
         }
+        // Its type spelled with an escape, as the server reads it too.
+        const escaped = await openSocket();
+        const answer = escaped.next((m) => m.type === 'auth');
+        escaped.sendText(`{"type":"\\u0061uth","email":${JSON.stringify(email)},"password":${JSON.stringify(password)}}`);
+        assert.equal((await answer).status, 'error', 'a sign-in of an escaped type');
+        await escaped.closed;
         // The refresh token was not used up by the socket.
         const refreshed = await call(null, 'POST', '/auth/refresh', { refresh_token: refreshToken, mode: 'json' });
         assert.equal(refreshed.status, 200, refreshed.text);

@@ -1,6 +1,6 @@
 // A tenant user's read of every row of a collection (or of more rows than a page of the
 // application's holds) waits for the tenant's read turn (lib/tenant-turns.mjs), holding nothing
-// but its connection, and keeps the turn until its answer is written or its connection ends.
+// but its connection, and keeps the turn until its answer is made or the request ends.
 
 import { LARGEST_PAGE } from '../../lib/app-requests.mjs';
 import { onRequestEnd } from './user-bounds.js';
@@ -29,6 +29,9 @@ export function installFullReadTurns(app, { callerOf, inReadTurn }) {
             return next(error);
         }
         return inReadTurn(caller.tenant, () => new Promise((done) => {
+            // The turn passes on once the answer is made: a till that takes its time to download
+            // it holds up no other read of its shop (its own place it keeps until then).
+            res.once('prefinish', done);
             onRequestEnd(req, res, done);
             if (req.socket.destroyed) return;
             next();

@@ -1,18 +1,21 @@
 // The bounds of lib/user-bounds.mjs on the server's routes and realtime socket:
-// - a user's requests in flight, counted before the server does anything of the request (reads
-//   its body, its sign-in, runs our own gates and refusals): the user is known from her token
-//   alone, and the server's administrator passes untouched;
+// - a user's requests in flight, counted to the user the server signs the request in as
+//   (caller.js): from an access token before the server does anything of the request (reads its
+//   body, its sign-in, runs our own gates and refusals), any other token once the server has
+//   signed it in; the server's administrator passes untouched; a place is given back however
+//   its request ends;
 // - uploads to "/files" by a user of a tenant: a request that does not say its length is refused
 //   411, one longer than the largest file the application makes 413, both before a byte of it
 //   is read; and one that would take the tenant's files past its storage 413, counting the
 //   uploads on their way; one cut off halfway leaves nothing behind;
-// - a user's realtime sockets, and a socket's subscriptions: one per collection.
+// - a user's realtime sockets, each signed in by an access token and hers for its life, and a
+//   socket's subscriptions: one per collection, counted on what the server holds.
 
 import { useEnv } from '@directus/env';
 import { ContentTooLargeError, createError, InvalidPayloadError } from '@directus/errors';
 import bytes from 'bytes';
 
-import { asTenantRequest } from '../../lib/statement-bounds.mjs';
+import { asServerRequest, asTenantRequest } from '../../lib/statement-bounds.mjs';
 import {
     REQUESTS_AT_ONCE,
     REQUESTS_PAUSE_MS,
@@ -122,11 +125,14 @@ export function boundRequests(server) {
 export function countSignedIn(req, res, next) {
     const user = signedInUser(req);
     const counted = req[COUNTED];
-    if (counted?.user === user) return user ? asTenantRequest(next) : next();
+    // The request goes on with its statements bounded as a shop's user's, or unbounded as the
+    // server administrator's (lib/statement-bounds.mjs).
+    const admin = req.accountability?.admin === true;
+    const go = user ? () => asTenantRequest(next) : admin ? () => asServerRequest(next) : next;
+    if (counted?.user === user) return go();
     counted?.leave();
     req[COUNTED] = undefined;
-    if (!user) return next();
-    return admit(req, res, user, () => asTenantRequest(next));
+    return user ? admit(req, res, user, go) : go();
 }
 
 // The framing of an upload beside its file: the title field, the parts' headers and boundaries.
@@ -200,10 +206,10 @@ const tooManySockets = (uid) => authRefusal(
     uid,
 );
 
-// A sign-in message of a socket, or null for any other message.
+// A sign-in message of a socket, or null for any other message: read as the server reads it (a
+// type spelled with escapes included).
 function signInOf(data) {
     const text = Array.isArray(data) ? Buffer.concat(data).toString() : String(data);
-    if (!text.includes('auth')) return null;
     let message;
     try {
         message = JSON.parse(text);
