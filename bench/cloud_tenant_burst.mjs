@@ -40,6 +40,23 @@
 //   own, as the application does (sent again after a 429's Retry-After, up to four sends), once
 //   from the address she signed in from before and once from a new one, and the server's open
 //   descriptors are counted (idle, at their highest, and once the burst has passed);
+// - bursts of one cashier's requests that cost more than they look (BRINDO_BENCH_BURSTS names:
+//   spellings, pipelined, sockets, wide, full), over 6,000 customers of her shop; during each the
+//   other tenant's owner also signs in once a second, from a process of its own, and its reads
+//   and sign-ins come from an address of their own (127.0.0.2: another shop is another client,
+//   which the server's limit per address does not hold back with the burst's sender):
+//   - token spellings: 80 full reads of those customers kept on their way at once for 10 s, the
+//     token spelled "Authorization: Bearer junk extra" with "?access_token=" (which the server
+//     signs in as her);
+//   - pipelined cuts: 50 connections, each carrying 6 pipelined reads and cut 5 ms after they
+//     are sent, then her next read and a new sign-in of hers with a read (each given 30 s);
+//   - socket re-sign-ins: 2,000 subscriptions to customers on sockets signed in again and again,
+//     as the owner and as her in turn (a socket refused or closed is opened again), while the
+//     owner creates 10 customers a second, each news to every subscription;
+//   - wide rows: four creates at once of one customer of 60,000 made-up fields (0.65 MB), kept
+//     going for 10 s;
+//   - full reads: four full reads at once of the 6,000 customers (every field, as the
+//     application's mirror reads them), kept going for 10 s;
 // and during each burst the other tenant's owner keeps reading one customer, one read after
 // another, until the burst has ended (in a process of its own: another shop is another client,
 // whose reads wait neither for this one's uploads nor for this process's event loop). It prints
@@ -142,9 +159,10 @@ function summary(reads) {
 
 // A read's time; a read answered with an error (a server out of connections answers 500)
 // counts as failed.
-async function timedRead(baseUrl, token) {
+async function timedRead(baseUrl, token, from) {
     const startedAt = performance.now();
-    const answer = await call(baseUrl, token, 'GET', '/items/Customers?limit=1&fields=id');
+    const path = '/items/Customers?limit=1&fields=id';
+    const answer = await (from ? callFrom(from, baseUrl, token, 'GET', path) : call(baseUrl, token, 'GET', path));
     return { ms: performance.now() - startedAt, failed: answer.status !== 200 };
 }
 
@@ -223,12 +241,16 @@ async function appSignIn(baseUrl, address, email, password) {
 
 // The other tenant's reads, one after another in a process of its own, until told to stop;
 // answers them.
-function readerProcess(baseUrl, token) {
-    const child = fork(fileURLToPath(import.meta.url), ['--reader', baseUrl], {
-        env: { ...process.env, BRINDO_BENCH_TOKEN: token },
-    });
-    const reads = [];
-    child.on('message', (read) => reads.push(read));
+function readerProcess(baseUrl, token, from) {
+    return measuringProcess('--reader', baseUrl, { BRINDO_BENCH_TOKEN: token, BRINDO_BENCH_FROM: from ?? '' });
+}
+
+// This file run in `mode` as a process of its own, sending back what it measures until told to
+// stop; answers a function that stops it and answers what it sent.
+function measuringProcess(mode, baseUrl, env) {
+    const child = fork(fileURLToPath(import.meta.url), [mode, baseUrl], { env: { ...process.env, ...env } });
+    const measured = [];
+    child.on('message', (one) => measured.push(one));
     const ended = new Promise((resolve, reject) => {
         child.once('exit', resolve);
         child.once('error', reject);
@@ -236,7 +258,7 @@ function readerProcess(baseUrl, token) {
     return async () => {
         child.send('stop');
         await ended;
-        return reads;
+        return measured;
     };
 }
 
@@ -266,7 +288,7 @@ function saleProcess(baseUrl, token) {
 // Runs the burst's requests at once while the reader keeps reading and the server's memory is
 // sampled; answers the burst's answers, its length, the reads made meanwhile and the highest
 // memory seen. `expected` holds the statuses every request of the burst should answer.
-async function duringBurst(baseUrl, reader, requests, expected = [200]) {
+async function duringBurst(baseUrl, reader, requests, expected = [200], from = undefined) {
     const startedAt = performance.now();
     let peakMb = serverMemory();
     let peakFds = serverDescriptors();
@@ -274,13 +296,267 @@ async function duringBurst(baseUrl, reader, requests, expected = [200]) {
         peakMb = Math.max(peakMb, serverMemory());
         peakFds = Math.max(peakFds, serverDescriptors());
     }, 100);
-    const stopReading = readerProcess(baseUrl, reader);
+    const stopReading = readerProcess(baseUrl, reader, from);
     const answers = await Promise.all(requests.map((send) => send()));
     const ms = performance.now() - startedAt;
     const during = await stopReading();
     clearInterval(sampler);
     const failed = answers.filter((a) => !expected.includes(a.status));
     return { ms, during, failed, peakMb, peakFds, answers };
+}
+
+// The other tenant's owner signing in once a second, in a process of its own, until told to
+// stop; answers the sign-ins' times.
+function signerProcess(baseUrl, { email, password }, from) {
+    return measuringProcess('--signer', baseUrl, {
+        BRINDO_BENCH_ACCOUNT: JSON.stringify([email, password]),
+        BRINDO_BENCH_FROM: from,
+    });
+}
+
+// Another shop is another address: its reads and sign-ins are sent from one of their own, so the
+// server's limit per address holds back the burst's sender alone.
+const OTHER_SHOP_ADDRESS = '127.0.0.2';
+
+// One HTTP call from a local address of its own; answers {status, text}.
+function callFrom(from, baseUrl, token, method, path, body) {
+    const text = body === undefined ? undefined : JSON.stringify(body);
+    const headers = {
+        ...(token ? { Authorization: `Bearer ${token}` } : {}),
+        ...(text ? { 'Content-Type': 'application/json' } : {}),
+    };
+    return new Promise((resolve, reject) => {
+        const req = http.request(new URL(path, baseUrl), { method, headers, localAddress: from, agent: false }, (res) => {
+            const chunks = [];
+            res.on('data', (c) => chunks.push(c));
+            res.on('end', () => resolve({ status: res.statusCode, text: Buffer.concat(chunks).toString() }));
+        });
+        req.on('error', reject);
+        req.end(text);
+    });
+}
+
+// duringBurst, with the other tenant's sign-ins measured beside its reads, both from the other
+// shop's own address.
+async function duringSignedBurst(baseUrl, reader, account, requests, expected) {
+    const stopSigning = signerProcess(baseUrl, account, OTHER_SHOP_ADDRESS);
+    const burst = await duringBurst(baseUrl, reader, requests, expected, OTHER_SHOP_ADDRESS);
+    burst.signIns = await stopSigning();
+    return burst;
+}
+
+// Sends `send()` from `senders` senders for `ms`, each the next as soon as the last is answered;
+// answers every answer.
+async function keptGoing(senders, ms, send) {
+    const until = performance.now() + ms;
+    const answers = [];
+    await Promise.all(Array.from({ length: senders }, async () => {
+        while (performance.now() < until) answers.push(await send());
+    }));
+    return answers;
+}
+
+const countOf = (answers, status) => answers.filter((a) => a.status === status).length;
+
+// Six reads of `token` pipelined on one connection, cut `afterMs` after they are sent.
+async function pipelinedCut(baseUrl, token, afterMs) {
+    const { connect } = await import('node:net');
+    const { hostname, port } = new URL(baseUrl);
+    const read = `GET /items/Customers?limit=1&fields=id HTTP/1.1\r\nHost: ${hostname}\r\n` +
+        `Authorization: Bearer ${token}\r\n\r\n`;
+    await new Promise((resolve) => {
+        const socket = connect(Number(port), hostname, () => {
+            socket.write(read.repeat(6), () => setTimeout(() => {
+                socket.destroy();
+                resolve();
+            }, afterMs));
+        });
+        socket.on('error', resolve);
+    });
+}
+
+// A request's answer and time, or {status: 0} once `ms` have passed without one.
+async function timedWithin(ms, send) {
+    const startedAt = performance.now();
+    const answer = await Promise.race([
+        send(),
+        new Promise((resolve) => setTimeout(() => resolve({ status: 0, text: 'no answer' }), ms)),
+    ]);
+    return { ...answer, ms: performance.now() - startedAt };
+}
+
+const SHOP_CUSTOMERS = 6000;
+const SHOP_CUSTOMER = 'Pelanggan Toko Besar';
+const SPELLED_READS = 80;
+const CUTS = 50;
+const RE_SIGN_INS = 2000;
+const WIDE_FIELDS = 60000;
+const AT_ONCE = 4;
+
+// The bursts of one cashier's costly requests (see the top of this file); answers their results.
+async function costlyBursts(baseUrl, credentials, { cashier, owner, reader }, wanted) {
+    const account = credentials.tenants.other.users.owner;
+    const tenant = credentials.tenants.demo.subscription;
+    // Her shop's customers, made once.
+    const filter = JSON.stringify({ _and: [{ subscription: { _eq: tenant } }, { name: { _eq: SHOP_CUSTOMER } }] });
+    const counted = await call(baseUrl, owner, 'GET',
+        `/items/Customers?aggregate[count]=id&filter=${encodeURIComponent(filter)}`);
+    for (let made = JSON.parse(counted.text).data[0].count.id; made < SHOP_CUSTOMERS; made += ROWS) {
+        const batch = Array.from({ length: ROWS }, (_, i) => ({ name: SHOP_CUSTOMER, phone: `0812${made + i}` }));
+        const answer = await call(baseUrl, owner, 'POST', '/items/Customers', batch);
+        if (answer.status !== 200) throw new Error(`customers: ${answer.text.slice(0, 200)}`);
+    }
+    const fullRead = `/items/Customers?filter=${encodeURIComponent(filter)}&fields=*&sort=date_updated&limit=-1`;
+    const results = [];
+
+    if (wanted.includes('spellings')) {
+        const spelled = () => fetch(`${baseUrl}${fullRead}&access_token=${cashier}`, {
+            headers: { Authorization: 'Bearer junk extra' },
+        }).then(async (r) => ({ status: r.status, text: (await r.text()).slice(0, 200) }));
+        let answers = [];
+        const burst = await duringSignedBurst(baseUrl, reader, account,
+            [async () => {
+                answers = await keptGoing(SPELLED_READS, FLOOD_MS, spelled);
+                return { status: 200 };
+            }]);
+        burst.failed = answers.filter((a) => a.status !== 200 && a.status !== 429);
+        results.push({
+            label: 'token spellings',
+            name: `${SPELLED_READS} full reads of ${SHOP_CUSTOMERS} customers at once for ${FLOOD_MS / 1000} s, ` +
+                `the token in the address beside "Bearer junk extra" (${countOf(answers, 200)} read, ` +
+                `${countOf(answers, 429)} answered 429)`,
+            burst,
+        });
+    }
+
+    if (wanted.includes('pipelined')) {
+        let next = null;
+        let fresh = null;
+        const burst = await duringSignedBurst(baseUrl, reader, account, [async () => {
+            for (let i = 0; i < CUTS; i += 1) await pipelinedCut(baseUrl, cashier, 5);
+            next = await timedWithin(30000, () => call(baseUrl, cashier, 'GET', '/items/Customers?limit=1&fields=id'));
+            fresh = await timedWithin(30000, async () => {
+                const again = await signIn(baseUrl, credentials.tenants.demo.users.kasir);
+                return call(baseUrl, again, 'GET', '/items/Customers?limit=1&fields=id');
+            });
+            return { status: 200 };
+        }]);
+        const told = (a) => (a.status === 0 ? 'no answer in 30 s' : `${a.status} in ${a.ms.toFixed(0)} ms`);
+        results.push({
+            label: 'pipelined cuts',
+            name: `${CUTS} cut connections of 6 pipelined reads each; her next read answered ${told(next)}, ` +
+                `a new sign-in of hers and a read ${told(fresh)}`,
+            burst,
+        });
+    }
+
+    if (wanted.includes('sockets')) {
+        const { default: WebSocket } = await import(
+            pathToFileURL(join(root, 'cloud', 'node_modules', 'ws', 'wrapper.mjs')).href);
+        const counts = { sent: 0, taken: 0, refused: 0, sockets: 0, mostHeld: 0 };
+        // One socket at a time: signed in as her, then again and again as the owner and as her
+        // in turn, a subscription after each sign-in, until RE_SIGN_INS subscriptions are sent.
+        const attack = async () => {
+            while (counts.sent < RE_SIGN_INS) {
+                counts.sockets += 1;
+                let held = 0;
+                await new Promise((resolve) => {
+                    const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`);
+                    let turn = 0;
+                    const signInAgain = () => socket.send(JSON.stringify({
+                        type: 'auth', access_token: turn % 2 === 0 ? cashier : owner,
+                    }));
+                    const end = () => {
+                        socket.terminate();
+                        resolve();
+                    };
+                    socket.on('error', end);
+                    socket.on('close', end);
+                    socket.on('open', signInAgain);
+                    socket.on('message', (data) => {
+                        const message = JSON.parse(String(data));
+                        if (message.type === 'ping') return socket.send(JSON.stringify({ type: 'pong' }));
+                        if (message.type === 'auth' && message.status === 'ok') {
+                            if (counts.sent >= RE_SIGN_INS) return end();
+                            counts.sent += 1;
+                            return socket.send(JSON.stringify({
+                                type: 'subscribe', collection: 'Customers', uid: `s${counts.sent}`,
+                                query: { filter: { subscription: { _eq: tenant } }, fields: ['id'], limit: 1 },
+                            }));
+                        }
+                        if (message.type === 'auth') return end();
+                        if (message.status === 'error') counts.refused += 1;
+                        else if (message.event === 'init') {
+                            counts.taken += 1;
+                            held += 1;
+                            counts.mostHeld = Math.max(counts.mostHeld, held);
+                        } else return undefined;
+                        turn += 1;
+                        return signInAgain();
+                    });
+                });
+            }
+            return { status: 200 };
+        };
+        const burst = await duringSignedBurst(baseUrl, reader, account, [attack, () => ownersChanges(baseUrl, owner)]);
+        results.push({
+            label: 'socket re-sign-ins',
+            name: `${counts.sent} subscriptions on sockets signed in again as the owner and as her in turn ` +
+                `(${counts.taken} taken, ${counts.refused} refused, over ${counts.sockets} sockets; at most ` +
+                `${counts.mostHeld} on one socket) beside ${CHANGES_A_SECOND} changes a second`,
+            burst,
+        });
+    }
+
+    if (wanted.includes('wide')) {
+        const row = JSON.stringify(Object.fromEntries(Array.from({ length: WIDE_FIELDS }, (_, i) => [`k${i}`, 1])));
+        const wide = () => fetch(`${baseUrl}/items/Customers`, {
+            method: 'POST',
+            headers: { Authorization: `Bearer ${cashier}`, 'Content-Type': 'application/json' },
+            body: row,
+        }).then(async (r) => ({ status: r.status, text: (await r.text()).slice(0, 200), ms: 0 }));
+        let answers = [];
+        const burst = await duringSignedBurst(baseUrl, reader, account, [async () => {
+            answers = await keptGoing(AT_ONCE, FLOOD_MS, async () => {
+                const startedAt = performance.now();
+                const answer = await wide();
+                return { ...answer, ms: performance.now() - startedAt };
+            });
+            return { status: 200 };
+        }]);
+        const slowest = Math.max(...answers.map((a) => a.ms));
+        results.push({
+            label: 'wide rows',
+            name: `${AT_ONCE} creates at once of a customer of ${WIDE_FIELDS} made-up fields for ` +
+                `${FLOOD_MS / 1000} s (${answers.length} sent: ${countOf(answers, 400)} refused 400, ` +
+                `${countOf(answers, 429)} answered 429, ${countOf(answers, 200)} written; the slowest ` +
+                `${slowest.toFixed(0)} ms)`,
+            burst,
+        });
+    }
+
+    if (wanted.includes('full')) {
+        let answers = [];
+        const burst = await duringSignedBurst(baseUrl, reader, account, [async () => {
+            answers = await keptGoing(AT_ONCE, FLOOD_MS, async () => {
+                const startedAt = performance.now();
+                const answer = await call(baseUrl, cashier, 'GET', fullRead);
+                const rows = answer.status === 200 ? JSON.parse(answer.text).data.length : 0;
+                return { status: answer.status, rows, ms: performance.now() - startedAt };
+            });
+            return { status: 200 };
+        }]);
+        const ok = answers.filter((a) => a.status === 200);
+        const median = quantile(ok.map((a) => a.ms).sort((a, b) => a - b), 0.5) ?? 0;
+        results.push({
+            label: 'full reads',
+            name: `${AT_ONCE} full reads at once of ${SHOP_CUSTOMERS} customers for ${FLOOD_MS / 1000} s ` +
+                `(${ok.length} read, ${ok.every((a) => a.rows === SHOP_CUSTOMERS) ? 'each whole' : 'SOME SHORT'}, ` +
+                `a read ${median.toFixed(0)} ms median)`,
+            burst,
+        });
+    }
+    return results;
 }
 
 // The server's descriptors once a burst has passed: waits (up to 30 s) until they are back within
@@ -320,6 +596,18 @@ const outcome = ({ ms, failed, peakMb, peakFds, fdsAfter }) =>
     (failed.length ? `; ${failed.length} answered ${failed[0].status} ${failed[0].text.slice(0, 200)}` : '');
 
 const customers = (n, name) => Array.from({ length: n }, () => ({ name }));
+
+// The owner creates CHANGES_A_SECOND customers a second for FLOOD_MS, each news to every
+// subscription to customers; answers the first failed create, or {status: 200}.
+async function ownersChanges(baseUrl, owner) {
+    const answers = [];
+    for (let i = 0; i < (FLOOD_MS / 1000) * CHANGES_A_SECOND; i += 1) {
+        const next = performance.now() + 1000 / CHANGES_A_SECOND;
+        answers.push(call(baseUrl, owner, 'POST', '/items/Customers', { name: 'Pelanggan Berita' }));
+        await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
+    }
+    return (await Promise.all(answers)).find((a) => a.status !== 200) ?? { status: 200 };
+}
 
 async function replay(engine) {
     cloudPeer('start', 'test', '--db', engine);
@@ -429,18 +717,8 @@ async function replay(engine) {
                 }
                 return { status: 200 };
             };
-            const changes = async () => {
-                const answers = [];
-                for (let i = 0; i < (FLOOD_MS / 1000) * CHANGES_A_SECOND; i += 1) {
-                    const next = performance.now() + 1000 / CHANGES_A_SECOND;
-                    answers.push(call(baseUrl, owner, 'POST', '/items/Customers', { name: 'Pelanggan Berita' }));
-                    await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
-                }
-                const failed = (await Promise.all(answers)).find((a) => a.status !== 200);
-                return failed ?? { status: 200 };
-            };
             const burst = await duringBurst(baseUrl, reader,
-                [...sockets.map((socket, s) => subscribeAll(socket, s)), changes]);
+                [...sockets.map((socket, s) => subscribeAll(socket, s)), () => ownersChanges(baseUrl, owner)]);
             const counts = sockets.map((s) => s.counts);
             const sum = (key) => counts.reduce((n, c) => n + c[key], 0);
             for (const { socket } of sockets) socket.terminate();
@@ -514,6 +792,12 @@ async function replay(engine) {
             burst.fdsAfter = await descriptorsAfter(idleFds);
             results.push({ label, name: `${describe(burst)}; ${signIns.words()}`, burst });
         };
+
+        const costly = ['spellings', 'pipelined', 'sockets', 'wide', 'full'].filter(runs);
+        if (costly.length > 0) {
+            const burstsOf = await costlyBursts(baseUrl, credentials, { cashier, owner, reader }, costly);
+            results.push(...burstsOf);
+        }
 
         if (runs('held')) {
             // Each batch at once, each connection closed by its caller 300 ms later.
@@ -589,6 +873,7 @@ async function replay(engine) {
         for (const { label, burst } of results) {
             const ratio = (p95Of(burst.during) / idleP95).toFixed(1);
             console.log(`  other tenant's read, during the ${label}: ${summary(burst.during)}; p95 ${ratio} × idle`);
+            if (burst.signIns) console.log(`  other tenant's sign-in, during the ${label}: ${summary(burst.signIns)}`);
         }
     } finally {
         cloudPeer('stop', 'test');
@@ -604,7 +889,26 @@ if (process.argv[2] === '--reader') {
     const startedAt = performance.now();
     const token = process.env.BRINDO_BENCH_TOKEN;
     while (reading && performance.now() - startedAt < LIMIT_MS)
-        process.send(await timedRead(process.argv[3], token));
+        process.send(await timedRead(process.argv[3], token, process.env.BRINDO_BENCH_FROM || undefined));
+    process.disconnect();
+    process.exit(0);
+}
+if (process.argv[2] === '--signer') {
+    // The signer's process: the other tenant's owner signs in once a second until told to stop.
+    let signing = true;
+    process.once('message', () => {
+        signing = false;
+    });
+    const [email, password] = JSON.parse(process.env.BRINDO_BENCH_ACCOUNT);
+    const startedAt = performance.now();
+    while (signing && performance.now() - startedAt < LIMIT_MS) {
+        const next = performance.now() + 1000;
+        const began = performance.now();
+        const answer = await callFrom(process.env.BRINDO_BENCH_FROM, process.argv[3], null, 'POST', '/auth/login',
+            { email, password }).catch(() => ({ status: 0 }));
+        process.send({ ms: performance.now() - began, failed: answer.status !== 200 });
+        await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
+    }
     process.disconnect();
     process.exit(0);
 }
@@ -623,7 +927,7 @@ if (process.argv[2] === '--sale') {
     process.send({ ms: performance.now() - startedAt, status: answer.status }, () => process.exit(0));
 }
 
-if (!['--reader', '--sale', '--sign-in'].includes(process.argv[2])) {
+if (!['--reader', '--sale', '--sign-in', '--signer'].includes(process.argv[2])) {
     const engines = process.argv.slice(2);
     const wanted = engines.length ? engines : ['sqlite', 'postgres'];
     for (const engine of wanted) {

@@ -25,6 +25,22 @@ const collection = (segment) => itemCollections.has(segment);
 const key = (segment) => segment.length > 0 && segment.length <= 255;
 const action = (segment) => /^[a-z][a-z-]{0,63}$/.test(segment);
 
+// The most rows the application reads a page at a time (its pushes and clean-ups); it reads every
+// row of a collection with a limit of -1 (its mirror and lists, one request each), and a
+// subscription's news with a limit of 1. A read of a user of a tenant asks for every row or for
+// at most MOST_ROWS_ASKED (a margin over the largest page), a subscription for at most that.
+export const LARGEST_PAGE = 200;
+export const MOST_ROWS_ASKED = 5 * LARGEST_PAGE;
+
+// Whether a limit as sent (a number or its text) asks for no more rows than allowed: -1 (every
+// row) only where `every` allows it.
+export function limitAllowed(limit, { every }) {
+    if (limit === undefined || limit === null) return true;
+    const rows = Number(limit);
+    if (rows === -1) return every;
+    return Number.isInteger(rows) && rows >= 0 && rows <= MOST_ROWS_ASKED;
+}
+
 // The query parameters of a read of rows, and of a count of them (the dashboard's only
 // aggregate: "aggregate[count]=id", grouped by plain fields).
 const LIST = ['filter', 'fields', 'sort', 'limit', 'offset'];
@@ -167,9 +183,29 @@ export function judgeRequest(req, list = appRequests) {
         return { refusal: new InvalidQueryError({ reason: `"${extra[0]}" is not taken here` }) };
     if ('aggregate' in (req.query ?? {}) && !countOfIds(req.query.aggregate))
         return { refusal: new InvalidQueryError({ reason: 'Only a count of ids is taken' }) };
+    if (!limitAllowed(req.query?.limit, { every: true }))
+        return { refusal: new InvalidQueryError({ reason: `A read asks for every row (-1) or at most ${MOST_ROWS_ASKED}` }) };
     if (!shapes[entry.body](req))
         return { refusal: new InvalidPayloadError({ reason: 'This route does not take that body' }) };
     return { entry, segments };
+}
+
+// A row names only fields its collection has (in `schema`, the server's). The server would drop
+// the others silently, after walking each of them field by field: a row of many thousand
+// made-up keys held the server's one thread for seconds, for every shop. Throws the refusal.
+export function checkFieldsNamed(schema, collection, rows) {
+    const fields = schema?.collections[collection]?.fields;
+    if (!fields) return;
+    const count = Object.keys(fields).length;
+    for (const row of Array.isArray(rows) ? rows : [rows]) {
+        if (!isPlain(row)) continue;
+        const names = Object.keys(row);
+        if (names.length > count)
+            throw new InvalidPayloadError({ reason: `A row names more fields than "${collection}" has` });
+        const unknown = names.find((name) => !Object.hasOwn(fields, name));
+        if (unknown !== undefined)
+            throw new InvalidPayloadError({ reason: `"${collection}" has no field "${unknown.slice(0, 64)}"` });
+    }
 }
 
 // A write that names its rows by a query ("query" in the body of a PATCH or DELETE, on any
@@ -196,5 +232,10 @@ export function judgeSocketMessage(message) {
         Object.keys(query).every((k) => SUBSCRIPTION.has(k)) &&
         !('item' in message) &&
         !('event' in message);
-    return shaped ? null : new InvalidQueryError({ reason: 'The application subscribes with a filter, fields and a limit' });
+    if (!shaped)
+        return new InvalidQueryError({ reason: 'The application subscribes with a filter, fields and a limit' });
+    // Each change is read again for every subscription, as many rows as it asks.
+    if (!limitAllowed(query.limit, { every: false }))
+        return new InvalidQueryError({ reason: `A subscription reads at most ${MOST_ROWS_ASKED} rows` });
+    return null;
 }

@@ -26,11 +26,11 @@ const BACKSLASH = 0x5c;
 const OPENS = new Set([0x5b, 0x7b]); // [ {
 const CLOSES = new Set([0x5d, 0x7d]); // ] }
 
-// Whether a JSON text (a string, or UTF-8 bytes) nests deeper than `limit`: one pass over the
-// brackets outside strings, without recursion. A malformed text is the parser's to refuse.
-export function nestsDeeper(text, limit = MAX_DEPTH) {
+// Hands each character of a JSON text (a string, or UTF-8 bytes) that stands outside its strings
+// to `visit`, in order, until visit answers true; answers whether it did. One pass, without
+// recursion.
+function someOutsideStrings(text, visit) {
     const at = typeof text === 'string' ? (i) => text.charCodeAt(i) : (i) => text[i];
-    let depth = 0;
     let inString = false;
     let escaped = false;
     for (let i = 0; i < text.length; i += 1) {
@@ -41,14 +41,38 @@ export function nestsDeeper(text, limit = MAX_DEPTH) {
             else if (c === QUOTE) inString = false;
         } else if (c === QUOTE) {
             inString = true;
-        } else if (OPENS.has(c)) {
-            depth += 1;
-            if (depth > limit) return true;
-        } else if (CLOSES.has(c)) {
-            depth -= 1;
+        } else if (visit(c)) {
+            return true;
         }
     }
     return false;
+}
+
+// Whether a JSON text nests deeper than `limit`, read from its brackets outside strings. A
+// malformed text is the parser's to refuse.
+export function nestsDeeper(text, limit = MAX_DEPTH) {
+    let depth = 0;
+    return someOutsideStrings(text, (c) => {
+        if (OPENS.has(c)) depth += 1;
+        else if (CLOSES.has(c)) depth -= 1;
+        return depth > limit;
+    });
+}
+
+const COLON = 0x3a;
+const OPEN_OBJECT = 0x7b;
+
+// Whether a JSON text holds an object of more than `limit` keys, read from its colons outside
+// strings, counted per open object, before anything parses it (parsing an object of many
+// thousand keys is the costly part). A malformed text is the parser's to refuse.
+export function widerThan(text, limit) {
+    const counts = []; // per open bracket: the keys of an object, or -1 for an array
+    return someOutsideStrings(text, (c) => {
+        if (OPENS.has(c)) counts.push(c === OPEN_OBJECT ? 0 : -1);
+        else if (CLOSES.has(c)) counts.pop();
+        else if (c === COLON && counts.length > 0 && counts.at(-1) >= 0) return ++counts[counts.length - 1] > limit;
+        return false;
+    });
 }
 
 const tooDeep = () =>
@@ -94,10 +118,26 @@ function charsetOf(req) {
     return (match?.[1] ?? 'utf-8').toLowerCase();
 }
 
+// Whether a parsed JSON value holds a number that is not finite: a literal too large for a
+// double (1e999) parses to Infinity, which a number column would take as null (SQLite) or refuse
+// with a failure of the server (PostgreSQL). One pass without recursion.
+export function holdsNonFinite(value) {
+    const stack = [value];
+    while (stack.length > 0) {
+        const next = stack.pop();
+        if (typeof next === 'number') {
+            if (!Number.isFinite(next)) return true;
+        } else if (typeof next === 'object' && next !== null) {
+            for (const inner of Array.isArray(next) ? next : Object.values(next)) stack.push(inner);
+        }
+    }
+    return false;
+}
+
 // Reads a JSON body ahead of the server's parser, at most maxBytes of it, and parses it once its
 // depth is known to be bounded. Resolves to the body; rejects with the refusal. A refused body's
 // rest is read and dropped unkept, so the connection carries the next request whole.
-function readJson(req, maxBytes) {
+function readJson(req, maxBytes, maxKeys) {
     return new Promise((resolve, reject) => {
         const encoding = String(req.headers['content-encoding'] ?? 'identity').toLowerCase();
         if (encoding !== 'identity' || !['utf-8', 'utf8'].includes(charsetOf(req))) {
@@ -139,16 +179,24 @@ function readJson(req, maxBytes) {
         req.on('end', () =>
             settle(() => {
                 const raw = Buffer.concat(chunks);
+                // The width first: a row of made-up keys is refused at its first keys past the
+                // bound, where the depth is read to the body's end.
+                if (maxKeys !== undefined && widerThan(raw, maxKeys))
+                    return reject(new InvalidPayloadError({ reason: `A row of this route names at most ${maxKeys} fields` }));
                 if (nestsDeeper(raw)) return reject(tooDeep());
                 const text = raw.toString('utf8');
                 if (text.trim() === '') return resolve({}); // as the server's parser answers
                 if (!/^\s*[[{]/.test(text))
                     return reject(new InvalidPayloadError({ reason: 'A body is a JSON object or list' }));
+                let body;
                 try {
-                    return resolve(JSON.parse(text));
+                    body = JSON.parse(text);
                 } catch (error) {
                     return reject(new InvalidPayloadError({ reason: error.message }));
                 }
+                if (holdsNonFinite(body))
+                    return reject(new InvalidPayloadError({ reason: 'A number in a body is finite' }));
+                return resolve(body);
             }));
     });
 }
@@ -170,11 +218,12 @@ export function deferJsonBodies(app) {
     });
 }
 
-// Reads the deferred body, bounded, into req.body. serverBound: the server's MAX_PAYLOAD_SIZE.
-export async function readBody(req, serverBound) {
+// Reads the deferred body, bounded, into req.body. serverBound: the server's MAX_PAYLOAD_SIZE;
+// maxKeys, when given: the most keys an object of the body may have.
+export async function readBody(req, serverBound, maxKeys) {
     if (!req.bodyUnread) return;
     req.bodyUnread = false;
-    req.body = await readJson(req, bodyBound(req.path, serverBound));
+    req.body = await readJson(req, bodyBound(req.path, serverBound), maxKeys);
 }
 
 // The realtime socket: a message larger than MAX_MESSAGE_BYTES closes the socket (1009, by the

@@ -43,3 +43,12 @@ const serverTurns = new TenantTurns(() =>
 );
 
 export const inTenantTurn = (tenant, work) => serverTurns.run(tenant, work);
+
+// A tenant's full reads (every row of a collection: the mirror's, a list's) run one at a time: a
+// read of thousands of rows holds the server's one thread for a while at each step (the rows
+// taken from the database, made into the answer, written), and reads side by side would stack
+// those steps in front of every other shop's requests. Taking turns, another shop waits at most
+// for one step of one read.
+const readTurns = new TenantTurns(() => ({ atOnce: 1, pauseMs: 0 }));
+
+export const inReadTurn = (tenant, work) => readTurns.run(tenant, work);

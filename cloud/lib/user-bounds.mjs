@@ -80,28 +80,33 @@ export class UserRequests {
     }
 }
 
-// The realtime sockets of each user and the subscriptions of each socket.
+// The realtime sockets of each user and the subscriptions on their way on each socket. A socket
+// is one user's for its life: signed in again, it stays hers (as another user it is refused).
 export class UserSockets {
     // limits() answers {perUser}.
     constructor(limits) {
         this.limits = limits;
         this.users = new Map(); // user -> Set of sockets
-        // socket -> { user, uids: Map(uid -> collection), collections: Map(collection -> uid or null) }
+        // socket -> { user, pending: Map(collection -> uid or null) }
         this.sockets = new WeakMap();
     }
 
-    // The socket signed in as `user`: false when the user holds as many sockets already (the
-    // socket is then not counted and must be closed).
+    // The user the socket is counted to, or undefined.
+    ownerOf(socket) {
+        return this.sockets.get(socket)?.user;
+    }
+
+    // The socket signed in as `user`: false when it is another user's already, or when the user
+    // holds as many sockets already (the socket is then not counted and must be closed).
     join(socket, user) {
         const key = String(user);
         const known = this.sockets.get(socket);
-        if (known?.user === key) return true;
-        if (known) this.leave(socket);
+        if (known) return known.user === key;
         const held = this.users.get(key) ?? new Set();
         if (held.size >= this.limits().perUser) return false;
         held.add(socket);
         this.users.set(key, held);
-        this.sockets.set(socket, { user: key, uids: new Map(), collections: new Map() });
+        this.sockets.set(socket, { user: key, pending: new Map() });
         return true;
     }
 
@@ -114,22 +119,21 @@ export class UserSockets {
         if (held?.size === 0) this.users.delete(known.user);
     }
 
-    // A subscription of the socket to `collection`, under `uid` (undefined: none): false when the
-    // socket holds one to that collection under another uid (or none). A uid the socket holds
-    // already names a replacement: the server drops the old subscription of that uid. A tenant's
-    // user never unsubscribes (the application does not), so a subscription ends with its socket.
-    subscribe(socket, collection, uid) {
+    // A subscription of the socket to `collection` under `uid` (undefined: none), given `held`:
+    // the uids (null for none) under which the server holds the socket's subscriptions to that
+    // collection now. Null when it is refused: the socket holds one to the collection under
+    // another uid (or none), or one to it or under that uid is on its way. Else done(), called
+    // once the server has taken it or refused it (a refused one takes no place). The same uid
+    // renews a subscription: the server drops the old one of that uid first.
+    subscribing(socket, collection, uid, held) {
         const known = this.sockets.get(socket);
-        if (!known) return false;
+        if (!known) return null;
         const key = uid === undefined ? null : String(uid);
-        if (known.collections.has(collection) && (key === null || known.collections.get(collection) !== key))
-            return false;
-        if (key !== null) {
-            const before = known.uids.get(key);
-            if (before !== undefined) known.collections.delete(before);
-            known.uids.set(key, collection);
-        }
-        known.collections.set(collection, key);
-        return true;
+        const pending = known.pending;
+        const uidOnItsWay = key !== null && [...pending.values()].includes(key);
+        if (pending.has(collection) || uidOnItsWay) return null;
+        if (held.some((other) => key === null || other !== key)) return null;
+        pending.set(collection, key);
+        return () => pending.delete(collection);
     }
 }

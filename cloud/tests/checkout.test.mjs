@@ -290,7 +290,7 @@ describe('rows written by the checkout endpoint', { skip }, () => {
         // [what, role, collection, payload, status]
         const cases = [
             ['a line with its cost', 'kasir', 'OrderItems', { ...line, cost: 400 }, 403],
-            ['a field the collection lacks', 'kasir', 'OrderItems', { ...line, bogus: 1 }, 403],
+            ['a field the collection lacks', 'kasir', 'OrderItems', { ...line, bogus: 1 }, 400],
             ['a collection the role may not create in', 'kasir', 'Accounts', { name: 'Kas' }, 403],
             ['an order in a branch not held', 'kasir', 'Orders',
                 { status: 'Saved', branch: () => branches[1] }, 403],
@@ -302,7 +302,7 @@ describe('rows written by the checkout endpoint', { skip }, () => {
             ['a held order', 'kasir', 'Orders', { status: 'Saved', branch: () => branches[0] }, 200],
             ['a line without cost', 'kasir', 'OrderItems', line, 200],
             ['a line with its cost', 'owner', 'OrderItems', { ...line, cost: 400 }, 200],
-            ['a field the collection lacks', 'owner', 'Customers', { name: 'x', bogus: 1 }, 200],
+            ['a field the collection lacks', 'owner', 'Customers', { name: 'x', bogus: 1 }, 400],
         ];
         for (const [what, role, collection, fields, status] of cases) {
             const payload = () =>

@@ -49,6 +49,9 @@ async function overSocket(who, text) {
     }
 }
 
+// A row of `n` made-up fields, as its text (about 11 bytes a field).
+const wideRow = (n) => Object.fromEntries(Array.from({ length: n }, (_, i) => [`k${i}`, 1]));
+
 // A hash whose checking costs what its parameters say, whatever its bytes.
 const costlyHash = (timeCost) =>
     `$argon2id$v=19$m=65536,t=${timeCost},p=1$${randomBytes(16).toString('base64').replace(/=+$/, '')}$${randomBytes(32).toString('base64').replace(/=+$/, '')}`;
@@ -63,6 +66,7 @@ describe('a hostile caller', { skip }, () => {
         theirs = { name: uniqueText('Pelanggan Lain') };
         theirs.id = await as.other.create('Customers', theirs);
         as.own = await as.owner.create('Customers', { name: uniqueText('Pelanggan') });
+        as.held = await as.kasir.create('Orders', { status: 'Saved', branch: tenant('demo').branch, subtotal: 1000 });
     });
 
     const customer = () => `/items/Customers/${as.own}`;
@@ -87,6 +91,19 @@ describe('a hostile caller', { skip }, () => {
             (who) => call(who.token, 'GET', `/items/Customers?fields=id&filter=${encodeURIComponent(deepAnd(500))}`), 400],
         ['twenty deep changes at once', 'owner',
             (who) => many(20, () => sendText(who, 'PATCH', customer(), `{"name":${nested(3000)}}`)), 400],
+
+        // Rows that name what their collection does not have: refused before they are written,
+        // where the server would drop each made-up key after walking it.
+        ['a new customer of 60,000 made-up fields', 'kasir',
+            (who) => call(who.token, 'POST', '/items/Customers', wideRow(60000)), 400],
+        ['four such customers at once', 'kasir',
+            (who) => many(4, () => call(who.token, 'POST', '/items/Customers', wideRow(60000))), 400],
+        ['a change of its own customer naming a field it does not have', 'owner',
+            (who) => call(who.token, 'PATCH', customer(), { name: 'x', nama_lain: 'y' }), 400],
+        ['a batch one of whose rows names a field customers do not have', 'owner',
+            (who) => call(who.token, 'POST', '/items/Customers', [{ name: 'a' }, { name: 'b', umur: 3 }]), 400],
+        ['a change of her own record naming a field users do not have', 'kasir',
+            (who) => call(who.token, 'PATCH', '/users/me', { first_name: 'Kasir', pangkat: 'tinggi' }), 400],
 
         // Realtime messages likewise, before the server's own code reads them.
         ['a pong nested 10,000 levels deep', 'kasir',
@@ -134,6 +151,33 @@ describe('a hostile caller', { skip }, () => {
             assert.equal(row.body?.data?.name, theirs.name, row.text);
         });
     }
+
+    // A number field holds a finite number on both engines: a literal too large for a double
+    // (Infinity once read) and a text that is no number are refused, and the order keeps its own.
+    test('a number that is not finite is refused wherever a number field is written', async () => {
+        const order = `/items/Orders/${as.held}`;
+        const writes = [
+            ['a held order\'s subtotal of 1e999', () => sendText(as.kasir, 'PATCH', order, '{"subtotal":1e999}')],
+            ['of -1e999', () => sendText(as.kasir, 'PATCH', order, '{"subtotal":-1e999}')],
+            ['of a digit run too long for a double', () => sendText(as.kasir, 'PATCH', order, `{"subtotal":${'9'.repeat(400)}}`)],
+            ['of the text "1e999"', () => as.kasir.patch(order, { subtotal: '1e999' })],
+            ['of the text "Infinity"', () => as.kasir.patch(order, { subtotal: 'Infinity' })],
+            ['of the text "NaN"', () => as.kasir.patch(order, { subtotal: 'NaN' })],
+            ['of a text that is no number', () => as.kasir.patch(order, { subtotal: 'seribu' })],
+            ['a new held order of such a total', () => sendText(as.kasir, 'POST', '/items/Orders',
+                `{"status":"Saved","branch":"${tenant('demo').branch}","total":1e999}`)],
+            ['a number too large in a field of text', () => sendText(as.owner, 'PATCH', customer(), '{"name":1e999}')],
+        ];
+        for (const [what, write] of writes) {
+            const answer = await write();
+            assert.equal(answer.status, 400, `${what}: ${answer.text}`);
+        }
+        const stored = await as.kasir.get(`${order}?fields=subtotal`);
+        assert.equal(Number(stored.body.data.subtotal), 1000, stored.text);
+        // A finite number, sent as a number or as its text, is written.
+        assert.equal((await as.kasir.patch(order, { subtotal: '1500' })).status, 200);
+        assert.equal((await as.kasir.patch(order, { subtotal: 2000 })).status, 200);
+    });
 
     test('a caller who has not signed in reaches what the application sends unsigned', async () => {
         const user = userOf('demo', 'kasir');

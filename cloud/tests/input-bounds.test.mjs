@@ -9,7 +9,14 @@ import { test } from 'node:test';
 
 import WebSocket, { WebSocketServer } from 'ws';
 
-import { MAX_DEPTH, MAX_MESSAGE_BYTES, boundSocketMessages, nestsDeeper } from '../lib/input-bounds.mjs';
+import {
+    MAX_DEPTH,
+    MAX_MESSAGE_BYTES,
+    boundSocketMessages,
+    holdsNonFinite,
+    nestsDeeper,
+    widerThan,
+} from '../lib/input-bounds.mjs';
 
 const nested = (levels, inner = '1') => `${'['.repeat(levels)}${inner}${']'.repeat(levels)}`;
 
@@ -31,6 +38,33 @@ test('a text nests as deep as its brackets outside strings', () => {
         assert.equal(nestsDeeper(text), deeper, text.slice(0, 60));
         assert.equal(nestsDeeper(Buffer.from(text)), deeper, `bytes of ${text.slice(0, 60)}`);
     }
+});
+
+test('a text is as wide as its widest object, counted on its colons outside strings', () => {
+    const row = (n) => JSON.stringify(Object.fromEntries(Array.from({ length: n }, (_, i) => [`k${i}`, i])));
+    const cases = [
+        [row(3), 3, false],
+        [row(4), 3, true],
+        [`[${row(3)},${row(3)},${row(4)}]`, 3, true],
+        // Keys of objects side by side or nested are counted apart; a list counts none.
+        [`[${Array.from({ length: 50 }, () => row(3)).join(',')}]`, 3, false],
+        [`{"a":${row(3)},"b":[1,2,3,4,5],"c":1}`, 3, false],
+        // Colons inside strings, escaped quotes included, are text.
+        [`{"a":"${':'.repeat(100)}"}`, 1, false],
+        [`{"a":"\\\\":${':'.repeat(100)}`, 1, true],
+    ];
+    for (const [text, limit, wider] of cases) assert.equal(widerThan(Buffer.from(text), limit), wider, text.slice(0, 60));
+});
+
+test('a parsed value holds a number that is not finite where a literal was too large', () => {
+    const cases = [
+        ['{"a":1,"b":[1.5,-2e300]}', false],
+        ['{"a":1e999}', true],
+        ['[[[{"a":-1e999}]]]', true],
+        [`{"a":${'9'.repeat(400)}}`, true],
+        ['{"a":"1e999"}', false],
+    ];
+    for (const [text, holds] of cases) assert.equal(holdsNonFinite(JSON.parse(text)), holds, text.slice(0, 60));
 });
 
 // A socket server as the server's own: a handler on every connection that answers what it read.

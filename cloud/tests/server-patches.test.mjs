@@ -1,6 +1,7 @@
-// The two patches of the server's internals (the schema kept parsed, SQLite's statements kept
-// prepared) start only on what they know: a cache or a driver without what they replace or use
-// stops the server at start, instead of running unpatched or half patched.
+// The patches of the server's internals (the schema kept parsed, SQLite's statements kept
+// prepared, PostgreSQL's statements of a shop's request bounded) start only on what they know: a
+// cache or a driver without what they replace or use stops the server at start, instead of
+// running unpatched or half patched.
 
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
@@ -9,6 +10,7 @@ import knex from 'knex';
 
 import { keepSchemaParsed } from '../lib/schema-cache.mjs';
 import { keepStatementsPrepared } from '../lib/sqlite-statements.mjs';
+import { asServerRequest, asTenantRequest, boundTenantStatements } from '../lib/statement-bounds.mjs';
 
 test('the schema is kept parsed only in the cache this knows', () => {
     const serializers = { serialize: () => '', deserialize: () => ({}) };
@@ -44,4 +46,42 @@ test('statements are kept prepared only by the driver this knows', async () => {
     } finally {
         await db.destroy();
     }
+});
+
+test('a shop\'s request runs its statements under the time bound, the administrator\'s under none', async () => {
+    // Named as the dialect is, so the server takes it for PostgreSQL.
+    const sent = [];
+    const Client_PG = class {};
+    Client_PG.prototype._query = function (connection, obj) {
+        sent.push(obj.sql);
+        return Promise.resolve(obj);
+    };
+    boundTenantStatements({ client: new Client_PG() }, 1500);
+    const db = new Client_PG();
+    const [one, two] = [{}, {}];
+    const run = (connection, sql) => db._query(connection, { sql });
+    const steps = [
+        [() => run(one, 'select 1'), ['select 1']],
+        [() => asTenantRequest(() => run(one, 'select 2')), ['SET statement_timeout = 1500', 'select 2']],
+        [() => asTenantRequest(() => run(one, 'select 3')), ['select 3']],
+        [() => run(one, 'select 4'), ['select 4']],
+        [() => asServerRequest(() => run(one, 'select 5')), ['SET statement_timeout = 0', 'select 5']],
+        // In a transaction the bound is the transaction's alone, whatever its end.
+        [() => asTenantRequest(async () => {
+            await run(two, 'BEGIN;');
+            await run(two, 'insert 6');
+            await run(two, 'insert 7');
+            await run(two, 'ROLLBACK');
+        }), ['BEGIN;', 'SET LOCAL statement_timeout = 1500', 'insert 6', 'insert 7', 'ROLLBACK']],
+        [() => asServerRequest(() => run(two, 'select 8')), ['select 8']],
+        [() => asTenantRequest(() => run(two, 'select 9')), ['SET statement_timeout = 1500', 'select 9']],
+    ];
+    for (const [step, expected] of steps) {
+        sent.length = 0;
+        await step();
+        assert.deepEqual(sent, expected);
+    }
+
+    const Other = class Client_PG {};
+    assert.throws(() => boundTenantStatements({ client: new Other() }), /not starting/);
 });

@@ -18,7 +18,7 @@ import {
     UserRequests,
     UserSockets,
 } from '../lib/user-bounds.mjs';
-import { baseUrl, call, session, skip, uniqueText, userOf } from './peer.mjs';
+import { admin, baseUrl, call, session, skip, uniqueText, userOf } from './peer.mjs';
 
 const peer = JSON.parse(readFileSync(new URL('../peer.json', import.meta.url), 'utf8'));
 // The largest file the application uploads: a backup archive of up to 32 MiB (a larger one
@@ -123,10 +123,10 @@ const titled = async (who, title) => {
     return answer.body.data.map((f) => f.id);
 };
 
-// A realtime socket signed in as `token`. Answers {reply(message), closed, close()}:
-// reply(message) sends it and answers the server's reply to it (the message of its uid, or the
-// next error); `closed` settles when the server closes the socket. Refused sign-in: {refusal}.
-async function socketOf(token) {
+// An open realtime socket. Answers {send(message), next(accept), closed, close()}: next(accept)
+// answers the first message from the server (not yet taken) that accept() takes, or
+// {status: 'error', closed: true} once the socket is closed; pings are answered.
+async function openSocket() {
     const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`);
     const waiting = [];
     const inbox = []; // messages no one waited for yet, in order
@@ -157,23 +157,49 @@ async function socketOf(token) {
         socket.once('open', resolve);
         socket.once('error', reject);
     });
-    const signedIn = next((m) => m.type === 'auth');
-    socket.send(JSON.stringify({ type: 'auth', access_token: token }));
-    const auth = await signedIn;
-    if (auth.status !== 'ok') return { refusal: auth, closed };
+    return {
+        send: (message) => socket.send(JSON.stringify(message)),
+        sendText: (text) => socket.send(text),
+        next,
+        closed,
+        close: () => socket.close(),
+    };
+}
+
+// The server's answer to a sign-in message sent on the socket.
+function signInOn(socket, message) {
+    const answer = socket.next((m) => m.type === 'auth');
+    socket.send({ type: 'auth', ...message });
+    return answer;
+}
+
+// A realtime socket signed in as `token`. Answers {reply(message), signIn(token), closed,
+// close()}: reply(message) sends it and answers the server's reply to it (the message of its
+// uid, or the next error); signIn(token) signs in again and answers the server's answer.
+// Refused: {refusal, atSignIn}, atSignIn telling whether the refusal was the answer to the
+// sign-in itself (rather than a refusal after an "ok").
+async function socketOf(token) {
+    const socket = await openSocket();
+    const auth = await signInOn(socket, { access_token: token });
+    if (auth.status !== 'ok') return { refusal: auth, atSignIn: true, closed: socket.closed };
     const reply = (message) => {
-        const answer = next((m) => m.status === 'error' || (m.uid !== undefined && m.uid === message.uid &&
+        const answer = socket.next((m) => m.status === 'error' || (m.uid !== undefined && m.uid === message.uid &&
             m.event === 'init'));
-        socket.send(JSON.stringify(message));
+        socket.send(message);
         return answer;
     };
     // A refusal of the socket itself may follow its sign-in: it is known once the socket answers
     // a ping (or is closed).
-    const ping = next((m) => m.type === 'pong' || m.status === 'error');
-    socket.send(JSON.stringify({ type: 'ping', uid: 'p' }));
+    const ping = socket.next((m) => m.type === 'pong' || m.status === 'error');
+    socket.send({ type: 'ping', uid: 'p' });
     const first = await ping;
-    if (first.status === 'error') return { refusal: first, closed };
-    return { reply, closed, close: () => socket.close() };
+    if (first.status === 'error') return { refusal: first, atSignIn: false, closed: socket.closed };
+    return {
+        reply,
+        signIn: (again) => signInOn(socket, { access_token: again }),
+        closed: socket.closed,
+        close: socket.close,
+    };
 }
 
 // A socket of `token` once the server has a place for it: sockets closed a moment ago hold theirs
@@ -185,6 +211,85 @@ async function placedSocketOf(token) {
         return socket.refusal === undefined;
     }, 'a place for a socket');
     return socket;
+}
+
+// Her bound's worth of uploads of `who`, each held open half sent, and known to be running once
+// its file's record exists (as `reader` sees it). Answers release(), which lets them end and
+// removes their files.
+async function holdRunning(who, reader) {
+    const titles = Array.from({ length: REQUESTS_AT_ONCE }, () => uniqueText('tertahan'));
+    const held = titles.map((title) => upload(who.token, { title, size: 1024 }));
+    // The server takes up a file once a little of it has come.
+    await Promise.all(held.map((h) => h.send(16)));
+    await until(async () => (await Promise.all(titles.map((t) => titled(reader, t)))).every((ids) => ids.length === 1),
+        'every held upload running');
+    return {
+        async release() {
+            for (const upload of held) assert.equal((await upload.finish()).status, 200);
+            for (const title of titles) for (const id of await titled(reader, title)) await reader.delete(`/files/${id}`);
+        },
+    };
+}
+
+const SESSION_COOKIE = 'directus_session_token';
+
+// One request sent with the token spelled as given: `header` the Authorization header as it
+// stands, `query` one access_token in the address or a list of them, `cookie` the session
+// cookie's value as it stands. Answers {status, body}.
+function spelled(path, { header, query, cookie }) {
+    const url = new URL(path, baseUrl);
+    for (const token of [query ?? []].flat()) url.searchParams.append('access_token', token);
+    const headers = {};
+    if (header !== undefined) headers.Authorization = header;
+    if (cookie !== undefined) headers.Cookie = `${SESSION_COOKIE}=${cookie}`;
+    return new Promise((resolve, reject) => {
+        const req = httpRequest(url, { headers, agent: false }, (res) => {
+            const chunks = [];
+            res.on('data', (c) => chunks.push(c));
+            res.on('end', () => {
+                const text = Buffer.concat(chunks).toString();
+                let body = null;
+                try {
+                    body = JSON.parse(text);
+                } catch {
+                    // not JSON
+                }
+                resolve({ status: res.statusCode, body, text });
+            });
+        });
+        req.on('error', reject);
+        req.end();
+    });
+}
+
+// A session signed in in the server's session mode: the token it keeps in its cookie.
+async function sessionToken({ email, password }) {
+    const response = await fetch(`${baseUrl}/auth/login`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ email, password, mode: 'session' }),
+    });
+    assert.equal(response.status, 200, await response.text());
+    const cookie = response.headers.getSetCookie().find((c) => c.startsWith(`${SESSION_COOKIE}=`));
+    assert.ok(cookie, 'no session cookie');
+    return cookie.slice(SESSION_COOKIE.length + 1).split(';')[0];
+}
+
+// Six reads of `token` pipelined on one connection, which is cut `afterMs` after they are sent.
+async function pipelinedCut(token, afterMs) {
+    const { connect } = await import('node:net');
+    const { hostname, port } = new URL(baseUrl);
+    const read = `GET /items/Customers?limit=1&fields=id HTTP/1.1\r\nHost: ${hostname}\r\n` +
+        `Authorization: Bearer ${token}\r\n\r\n`;
+    await new Promise((resolve, reject) => {
+        const socket = connect(Number(port), hostname, () => {
+            socket.write(read.repeat(6), () => setTimeout(() => {
+                socket.destroy();
+                resolve();
+            }, afterMs));
+        });
+        socket.on('error', reject);
+    });
 }
 
 const subscribe = (collection, uid) => ({
@@ -234,12 +339,41 @@ test('a user\'s sockets and a socket\'s subscriptions are counted', () => {
     assert.equal(sockets.join(s2, 'u'), true);
     assert.equal(sockets.join(s3, 'u'), false);
     assert.equal(sockets.join(s3, 'v'), true, 'another user');
-    assert.equal(sockets.join(s2, 'v'), true, 'a socket signed in as another user moves');
-    assert.equal(sockets.join(s4, 'u'), true, 'the place it left');
+    assert.equal(sockets.join(s2, 'v'), false, 'a socket stays its first user\'s');
+    assert.equal(sockets.ownerOf(s2), 'u');
+    assert.equal(sockets.join(s4, 'u'), false, 'so her places stay taken');
     sockets.leave(s1);
+    assert.equal(sockets.join(s4, 'u'), true, 'the place a closed socket left');
+    sockets.leave(s2);
     sockets.leave(s4);
     assert.equal(sockets.users.has('u'), false, 'a user of no socket is forgotten');
-    assert.equal(sockets.subscribe(s1, 'Orders', 'o'), false, 'a socket not counted subscribes to nothing');
+
+    // held: the uids under which the server holds the socket's subscriptions to the collection.
+    assert.equal(sockets.subscribing(s1, 'Orders', 'o', []), null, 'a socket not counted subscribes to nothing');
+    const steps = [
+        ['a first one', 'Orders', 'o', [], true],
+        ['another to it while the first is on its way', 'Orders', 'p', [], false],
+        ['another collection under the uid on its way', 'Customers', 'o', [], false],
+        ['another collection', 'Customers', 'c', [], true],
+    ];
+    const done = [];
+    for (const [what, collection, uid, held, taken] of steps) {
+        const place = sockets.subscribing(s3, collection, uid, held);
+        assert.equal(place !== null, taken, what);
+        if (place) done.push(place);
+    }
+    for (const place of done) place();
+    const settled = [
+        ['the collection under another uid, once the server holds one', 'Orders', 'p', ['o'], false],
+        ['the collection without a uid', 'Orders', undefined, ['o'], false],
+        ['the same uid (a renewal)', 'Orders', 'o', ['o'], true],
+        ['one the server refused took no place', 'Orders', 'p', [], true],
+    ];
+    for (const [what, collection, uid, held, taken] of settled) {
+        const place = sockets.subscribing(s3, collection, uid, held);
+        assert.equal(place !== null, taken, what);
+        place?.();
+    }
 });
 
 let owner;
@@ -258,14 +392,7 @@ describe('one user\'s share of the server', { skip }, () => {
 
     test('a user\'s requests past her bound wait, and past the waiting ones are refused 429, '
         + 'while other users are served at once', async () => {
-        // Her bound's worth of uploads, each held open half sent, and known to be running once
-        // its file's record exists.
-        const titles = Array.from({ length: REQUESTS_AT_ONCE }, () => uniqueText('tertahan'));
-        const held = titles.map((title) => upload(kasir.token, { title, size: 1024 }));
-        // The server takes up a file once a little of it has come.
-        await Promise.all(held.map((h) => h.send(16)));
-        await until(async () => (await Promise.all(titles.map((t) => titled(owner, t)))).every((ids) => ids.length === 1),
-            'every held upload running');
+        const running = await holdRunning(kasir, owner);
 
         // Then as many more as may wait, and one: reads, single-row writes and requests the
         // server refuses alike.
@@ -295,13 +422,94 @@ describe('one user\'s share of the server', { skip }, () => {
         }
         assert.equal(probes.filter((p) => p.settled).length, 1, 'only the one past the waiting ones is answered');
 
-        for (const upload of held) assert.equal((await upload.finish()).status, 200);
+        await running.release();
         const answers = await Promise.all(probes.map((p) => p.answer));
         assert.equal(answers.filter((a) => a.status === 429).length, 1);
         probes.forEach((p, i) => {
             if (answers[i].status !== 429) assert.equal(answers[i].status, p.expected, answers[i].text);
         });
-        for (const title of titles) for (const id of await titled(owner, title)) await owner.delete(`/files/${id}`);
+    });
+
+    // The bound reads the caller as the server does: a request is counted to a user exactly
+    // when the server signs it in as her, however its token is spelled. Each spelling is sent
+    // once with her places free (who the server takes it for: "/users/me") and once with every
+    // place taken (counted to her: answered 429 at once; not counted: answered as it would be).
+    test('a request is bounded exactly when the server signs it in as the user, however its '
+        + 'token is spelled', async () => {
+        const T = kasir.token;
+        const O = owner.token;
+        const server = await admin();
+        const kasirId = kasir.user.id;
+        const ownerId = owner.user.id;
+        const session = await sessionToken(kasir.user);
+        const staticToken = `statis-${uniqueText('kasir')}`;
+        assert.equal((await server.patch(`/users/${kasirId}`, { token: staticToken })).status, 200);
+        const spellings = [
+            ['the header', { header: `Bearer ${T}` }, kasirId],
+            ['the header, its scheme in small letters', { header: `bearer ${T}` }, kasirId],
+            ['the address', { query: T }, kasirId],
+            ['a plain session cookie', { cookie: T }, kasirId],
+            ['a quoted session cookie', { cookie: `"${T}"` }, kasirId],
+            ['a JSON session cookie', { cookie: `j:${JSON.stringify(T)}` }, kasirId],
+            ['a percent-encoded session cookie', { cookie: encodeURIComponent(T).replace(/\./g, '%2E') }, kasirId],
+            ['a three-part header and the address', { header: 'Bearer junk extra', query: T }, kasirId],
+            ['a three-part header and a plain cookie', { header: 'Bearer junk extra', cookie: T }, kasirId],
+            ['a three-part header and a quoted cookie', { header: 'Bearer junk extra', cookie: `"${T}"` }, kasirId],
+            ['a header of two blanks and the address', { header: `Bearer  ${T}`, query: T }, kasirId],
+            ['a scheme alone and a cookie', { header: 'Bearer ', cookie: T }, kasirId],
+            ['the header and the address (two ways at once)', { header: `Bearer ${T}`, query: T }, null],
+            ['the token twice in the address', { query: [T, T] }, null],
+            ['a refused header and a cookie', { header: 'Bearer junk', cookie: T }, null],
+            ['a refused token in the address beside a three-part header', { header: 'Bearer junk extra', query: 'a.b.c' }, null],
+            ['the owner\'s header and her cookie', { header: `Bearer ${O}`, cookie: T }, ownerId],
+            ['her header and the owner\'s cookie', { header: `Bearer ${T}`, cookie: O }, kasirId],
+            ['the owner\'s cookie beside a three-part header and her address',
+                { header: 'Bearer junk extra', query: T, cookie: O }, kasirId],
+            ['a session token in its cookie', { cookie: session }, kasirId],
+            ['a static token in the header', { header: `Bearer ${staticToken}` }, kasirId],
+        ];
+        const me = '/users/me?fields=id';
+        try {
+            for (const [what, spelling, expected] of spellings) {
+                const answer = await spelled(me, spelling);
+                const signedInAs = answer.status === 200 ? answer.body.data.id : null;
+                assert.equal(signedInAs, expected, `${what}: the server signs it in as ${answer.status} ${answer.text}`);
+            }
+
+            const running = await holdRunning(kasir, owner);
+            // As many as may wait, and one: that one is refused.
+            const waiting = Array.from({ length: REQUESTS_WAITING + 1 }, () => kasir.get(me));
+            const first = await Promise.race(waiting);
+            assert.equal(first.status, 429, first.text);
+            try {
+                for (const [what, spelling, expected] of spellings) {
+                    const answer = await within(spelled(me, spelling));
+                    const bounded = answer.status === 429 && answer.body?.errors?.[0]?.extensions?.code === 'REQUESTS_IN_FLIGHT';
+                    assert.equal(bounded, expected === kasirId, `${what}: ${answer.status} ${answer.text}`);
+                }
+            } finally {
+                await running.release();
+            }
+            const answers = await Promise.all(waiting);
+            assert.equal(answers.filter((a) => a.status === 200).length, REQUESTS_WAITING);
+        } finally {
+            assert.equal((await server.patch(`/users/${kasirId}`, { token: null })).status, 200);
+        }
+    });
+
+    // A cut connection ends every request it carries, those pipelined behind the first included:
+    // each gives its place back, so the user is served again at once (a place kept would hold
+    // her next requests for good).
+    test('a user\'s places come back when a connection carrying pipelined requests is cut', async () => {
+        for (let round = 0; round < 3; round += 1) await pipelinedCut(kasir.token, 5);
+        const read = await within(kasir.get('/items/Customers?limit=1&fields=id'), 10000);
+        assert.equal(read.status, 200, read.text);
+        // So is a new session of hers.
+        const again = await session(kasir.user);
+        const answers = await within(Promise.all(
+            Array.from({ length: REQUESTS_AT_ONCE + 1 }, () => again.get('/items/Customers?limit=1&fields=id')),
+        ), 10000);
+        assert.deepEqual(answers.map((a) => a.status), answers.map(() => 200));
     });
 
     test('a user holds a few sockets; another user of her shop is not held by hers', async () => {
@@ -312,8 +520,11 @@ describe('one user\'s share of the server', { skip }, () => {
                 assert.equal(socket.refusal, undefined, JSON.stringify(socket.refusal));
                 sockets.push(socket);
             }
+            // Refused as the answer to its sign-in, before any "ok" (a till takes an "ok" for
+            // signed in).
             const extra = await socketOf(kasir.token);
             assert.equal(extra.refusal?.error?.code, 'TOO_MANY_SOCKETS', JSON.stringify(extra.refusal));
+            assert.equal(extra.atSignIn, true, 'refused after an "ok"');
             await extra.closed;
 
             const owners = await socketOf(owner.token);
@@ -325,6 +536,60 @@ describe('one user\'s share of the server', { skip }, () => {
             sockets.push(await placedSocketOf(kasir.token));
         } finally {
             for (const socket of sockets) socket.close?.();
+        }
+    });
+
+    test('a socket signs in by its access token alone, and stays its first user\'s', async () => {
+        const { email, password } = kasir.user;
+        const signIn = await call(null, 'POST', '/auth/login', { email, password });
+        assert.equal(signIn.status, 200, signIn.text);
+        const refreshToken = signIn.body.data.refresh_token;
+        const refusedSignIns = [
+            ['e-mail and password', { email, password }],
+            ['a refresh token', { refresh_token: refreshToken }],
+            ['e-mail and password beside an access token', { email, password, access_token: kasir.token }],
+        ];
+        for (const [what, message] of refusedSignIns) {
+            const socket = await openSocket();
+            const answer = await signInOn(socket, message);
+            assert.equal(answer.status, 'error', `${what}: ${JSON.stringify(answer)}`);
+            await socket.closed;
+        }
+        // Its type spelled with an escape, as the server reads it too.
+        const escaped = await openSocket();
+        const answer = escaped.next((m) => m.type === 'auth');
+        escaped.sendText(`{"type":"\\u0061uth","email":${JSON.stringify(email)},"password":${JSON.stringify(password)}}`);
+        assert.equal((await answer).status, 'error', 'a sign-in of an escaped type');
+        await escaped.closed;
+        // The refresh token was not used up by the socket.
+        const refreshed = await call(null, 'POST', '/auth/refresh', { refresh_token: refreshToken, mode: 'json' });
+        assert.equal(refreshed.status, 200, refreshed.text);
+
+        // Signed in again as herself (a new token of hers), it goes on; as another user of her
+        // shop, it is refused and closed, so the subscriptions it holds stay counted to her.
+        const socket = await placedSocketOf(kasir.token);
+        try {
+            assert.equal((await socket.reply(subscribe('Customers', 'a'))).event, 'init');
+            const again = await session(kasir.user);
+            assert.equal((await socket.signIn(again.token)).status, 'ok');
+            assert.equal((await socket.reply(subscribe('Customers', 'b'))).status, 'error', 'her count was kept');
+            const asOwner = await socket.signIn(owner.token);
+            assert.equal(asOwner.status, 'error', JSON.stringify(asOwner));
+            await socket.closed;
+        } finally {
+            socket.close();
+        }
+    });
+
+    test('a subscription the server refuses takes no place', async () => {
+        const socket = await placedSocketOf(kasir.token);
+        try {
+            const refused = await socket.reply({ ...subscribe('Customers', 'a'), query: { fields: ['tidak_ada'], limit: 1 } });
+            assert.equal(refused.status, 'error', JSON.stringify(refused));
+            assert.equal((await socket.reply(subscribe('Customers', 'b'))).event, 'init');
+            assert.equal((await socket.reply(subscribe('Customers', 'c'))).status, 'error');
+        } finally {
+            socket.close();
         }
     });
 

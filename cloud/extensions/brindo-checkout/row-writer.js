@@ -33,6 +33,7 @@ import {
     joiValidationErrorItemToErrorExtensions,
 } from '@directus/validation';
 
+import { checkFieldsNamed } from '../../lib/app-requests.mjs';
 import { knowOrder, knowOwner } from '../../lib/write-facts.mjs';
 import { businessCollections } from '../../schema/collections.mjs';
 
@@ -217,6 +218,8 @@ export class RowWriter {
     // processPayload's check of one write: the fields sent, then the validation rules of the
     // fields and the permissions over the payload with the permissions' presets.
     async checkPayload(action, collection, payload) {
+        // As "/items" answers it (brindo-guard's request gate).
+        checkFieldsNamed(this.schema, collection, payload);
         const { allowed, presets, validation } = await this.rulesFor(action, collection);
         if (allowed) {
             const notAllowed = Object.keys(payload).filter((f) => !allowed.includes(f));

@@ -20,6 +20,8 @@
 //   by query is the server's administrator's alone;
 // - one user's requests in flight, her realtime sockets and their subscriptions are bounded, and
 //   so are a tenant's uploads, each file and all together (user-bounds.js);
+// - a tenant's full reads take turns (full-reads.js), and on PostgreSQL each statement of a
+//   tenant user's request has a time bound (lib/statement-bounds.mjs);
 // - a server flow that fails answers with its error's status instead of 200;
 // - a request that would write more than MAX_BATCH_MUTATION rows (the server's setting) is
 //   refused before any is written, on "/items" and imports alike, whatever the spelling of the
@@ -31,7 +33,10 @@
 // The plain rights per role are the permissions made by schema/rights.mjs.
 
 import { validateAccess } from '@directus/api/permissions/modules/validate-access/validate-access';
+import { getAccountabilityForToken } from '@directus/api/utils/get-accountability-for-token';
 import { getWebSocketController } from '@directus/api/websocket/controllers/index';
+import { WebSocketError } from '@directus/api/websocket/errors';
+import { SubscribeHandler } from '@directus/api/websocket/handlers/subscribe';
 import { useEnv } from '@directus/env';
 import { ForbiddenError, InternalServerError, InvalidPayloadError, InvalidQueryError, isDirectusError } from '@directus/errors';
 import bytes from 'bytes';
@@ -43,9 +48,10 @@ import { orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
 import { prepareSchema } from '../../lib/schema-steps.mjs';
 import { readBesideWriter } from '../../lib/sqlite-reader.mjs';
+import { boundTenantStatements, tooLongOf } from '../../lib/statement-bounds.mjs';
 import { keepStatementsPrepared } from '../../lib/sqlite-statements.mjs';
 import { refused } from '../../lib/tenancy.mjs';
-import { inTenantTurn } from '../../lib/tenant-turns.mjs';
+import { inReadTurn, inTenantTurn } from '../../lib/tenant-turns.mjs';
 import {
     branchesOf,
     callerOf,
@@ -55,11 +61,15 @@ import {
 } from '../../lib/write-facts.mjs';
 import { saleTables } from '../../schema/collections.mjs';
 import { hiddenFields } from '../../schema/rights.mjs';
+import { readQueriesAs } from './caller.js';
+import { installFullReadTurns } from './full-reads.js';
 import { keepStoredNumber, serverStatementNumber } from './statement-numbers.js';
 import { hearOwnRemovals, installRequestGate, judgeMessage, noteRemoved } from './request-gate.js';
 import {
     boundRequests,
-    boundSubscription,
+    boundSocketSignIns,
+    boundSubscriptions,
+    countSignedIn,
     installUploadBounds,
     socketClosed,
     socketSignedIn,
@@ -269,11 +279,26 @@ function canonicalIds(schema, collection, payload) {
         payload.dining_table_claim_key = lower(payload.dining_table_claim_key);
 }
 
+const NUMBERS = new Set(['integer', 'bigInteger', 'float', 'decimal']);
+
+// A number field holds a finite number. SQLite would keep the text of anything else ("abc",
+// "Infinity") and PostgreSQL fail the write with a failure of the server; a number too large
+// for a double is refused with its body (lib/input-bounds.mjs).
+function checkNumbers(schema, collection, payload) {
+    const fields = schema.collections[collection]?.fields ?? {};
+    for (const [name, value] of Object.entries(payload)) {
+        if (!NUMBERS.has(fields[name]?.type) || !['number', 'string'].includes(typeof value)) continue;
+        if (!Number.isFinite(Number(value)))
+            throw new InvalidPayloadError({ reason: `"${name}" must be a finite number` });
+    }
+}
+
 async function guardWrite(payload, collection, keys, context) {
     const { schema, accountability, database } = context;
     forgetWritten(collection, keys, database);
     canonicalIds(schema, collection, payload);
     checkTimes(collection, payload);
+    checkNumbers(schema, collection, payload);
     if (!accountability || accountability.admin === true) return;
     const target = schema.collections[collection];
     if (!target || (!target.fields.subscription && collection !== 'Subscriptions')) return;
@@ -403,7 +428,9 @@ function flowFailure(body) {
 export default ({ action, filter, init }, { database, getSchema, logger }) => {
     keepSchemaParsed();
     keepStatementsPrepared(database);
+    boundSubscriptions(SubscribeHandler, WebSocketError);
     readBesideWriter(database);
+    boundTenantStatements(database);
     const serverFields = async (payload, collection, keys, context) => {
         const caller = context.accountability;
         if (collection === 'Orders' && caller && caller.admin !== true)
@@ -424,13 +451,12 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
         return payload;
     });
     // A rule of the database refused the write: the answer of that rule, not a server failure.
-    filter('database.error', (error) => saleErrorOf(error));
+    filter('database.error', (error) => tooLongOf(error) ?? saleErrorOf(error));
     // The application only subscribes over the realtime socket: a tenant's user reads and
     // writes nothing through it (request-gate.js).
     filter('websocket.message', async (message, { client } = {}) => {
         try {
             await judgeMessage(message, client?.accountability, getSchema);
-            boundSubscription(message, client);
         } catch (error) {
             // The socket answers only the server's own errors; any other would go unanswered.
             if (isDirectusError(error)) throw error;
@@ -466,6 +492,8 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
         const controller = getWebSocketController();
         if (!controller) return;
         try {
+            // Sign-ins are judged once a message is known to be bounded (inside that bound).
+            boundSocketSignIns(controller.server, (token) => getAccountabilityForToken(token));
             boundSocketMessages(controller.server);
         } catch (error) {
             // Unbounded, one message could stop the server: better not to serve at all.
@@ -475,9 +503,18 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     });
     // Before the server does anything of a request.
     action('server.start', ({ server }) => boundRequests(server));
+    // A read's failures reach the server's error answer untranslated (its writes' pass
+    // database.error above): a statement stopped at its time bound is answered as such.
+    init('routes.custom.after', ({ app }) => {
+        app.use((error, _req, _res, next) => next(tooLongOf(error) ?? error));
+    });
     init('routes.before', ({ app }) => {
+        readQueriesAs(app);
+        // Signed in now: counted to the user the server took the request for.
+        app.use(countSignedIn);
         installRequestGate(app, { maxBodyBytes: bytes.parse(useEnv().MAX_PAYLOAD_SIZE ?? '1mb') });
         installSignInBounds(app);
+        installFullReadTurns(app, { callerOf: (accountability) => callerOf(accountability, database), inReadTurn });
         installWriteGates(app, {
             cap: Number(useEnv().MAX_BATCH_MUTATION ?? Infinity),
             callerOf: (accountability) => callerOf(accountability, database),

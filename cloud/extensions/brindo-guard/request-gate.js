@@ -8,7 +8,7 @@
 //   refused (403) before its body is read; every body is read here, bounded in size and depth
 //   (lib/input-bounds.mjs), once the caller is known;
 // - a read of such a user names, in its filter, sort and grouping, only what the role may read,
-//   through every relation (lib/read-paths.mjs).
+//   through every relation (lib/read-paths.mjs), and a write only fields its collection has;
 // - over the realtime socket, such a user signs in, answers pings and subscribes as the
 //   application does, and hears only of her own tenant's removals.
 // The server's administrator passes untouched: Directus's own tools stay theirs.
@@ -16,6 +16,7 @@
 import { InvalidPayloadError, InvalidQueryError } from '@directus/errors';
 
 import {
+    checkFieldsNamed,
     judgeRequest,
     judgeRoute,
     judgeSocketMessage,
@@ -38,6 +39,27 @@ function readCollection(entry, segments) {
     return null;
 }
 
+// The collection a write's body names fields of, or null: the rows of "/items" and the user's
+// own record.
+function writtenCollection(entry, segments) {
+    if (!['POST', 'PATCH'].includes(entry.method)) return null;
+    const [root] = entry.path;
+    if (root === 'items') return segments[1];
+    if (root === 'users') return 'directus_users';
+    return null;
+}
+
+// The most fields a collection of the schema has.
+const widest = new WeakMap(); // schema -> count
+function widestOf(schema) {
+    if (!schema?.collections) return undefined;
+    if (!widest.has(schema)) {
+        const counts = Object.values(schema.collections).map((c) => Object.keys(c.fields).length);
+        widest.set(schema, Math.max(...counts));
+    }
+    return widest.get(schema);
+}
+
 // maxBodyBytes: the server's own bound on a JSON body (MAX_PAYLOAD_SIZE).
 export function installRequestGate(app, { maxBodyBytes }) {
     app.use(async (req, _res, next) => {
@@ -49,11 +71,19 @@ export function installRequestGate(app, { maxBodyBytes }) {
                 const { refusal } = judgeRoute(req, unsignedRequests);
                 if (refusal) return next(refusal);
             }
-            await readBody(req, maxBodyBytes);
+            // A write's rows name no more fields than their collection has, and any other body's
+            // objects no more than the widest collection: counted on the raw text, before the
+            // body is parsed.
+            const route = !admin && !unsigned ? judgeRoute(req) : null;
+            const written = route?.entry && writtenCollection(route.entry, route.segments);
+            const fields = written ? req.schema?.collections[written]?.fields : undefined;
+            const maxKeys = fields ? Object.keys(fields).length : route && widestOf(req.schema);
+            await readBody(req, maxBodyBytes, maxKeys || undefined);
             if (admin) return next();
             if (writesByQuery(req)) return next(byQuery());
             const { refusal, entry, segments } = judgeRequest(req, unsigned ? unsignedRequests : undefined);
             if (refusal) return next(refusal);
+            if (written) checkFieldsNamed(req.schema, written, req.body);
             const collection = !unsigned && readCollection(entry, segments);
             if (collection) {
                 checkReadPaths(req.sanitizedQuery, collection, {

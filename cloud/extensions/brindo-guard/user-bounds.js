@@ -1,21 +1,21 @@
 // The bounds of lib/user-bounds.mjs on the server's routes and realtime socket:
-// - a user's requests in flight, counted before the server does anything of the request (reads
-//   its body, its sign-in, runs our own gates and refusals): the user is known from her token
-//   alone, and the server's administrator passes untouched;
+// - a user's requests in flight, counted to the user the server signs the request in as
+//   (caller.js): from an access token before the server does anything of the request (reads its
+//   body, its sign-in, runs our own gates and refusals), any other token once the server has
+//   signed it in; the server's administrator passes untouched; a place is given back however
+//   its request ends;
 // - uploads to "/files" by a user of a tenant: a request that does not say its length is refused
 //   411, one longer than the largest file the application makes 413, both before a byte of it
 //   is read; and one that would take the tenant's files past its storage 413, counting the
 //   uploads on their way; one cut off halfway leaves nothing behind;
-// - a user's realtime sockets, and a socket's subscriptions: one per collection.
+// - a user's realtime sockets, each signed in by an access token and hers for its life, and a
+//   socket's subscriptions: one per collection, counted on what the server holds.
 
-import { createSecretKey } from 'node:crypto';
-
-import { getSecret } from '@directus/api/utils/get-secret';
-import { verifyAccessJWT } from '@directus/api/utils/jwt';
 import { useEnv } from '@directus/env';
 import { ContentTooLargeError, createError, InvalidPayloadError } from '@directus/errors';
 import bytes from 'bytes';
 
+import { asServerRequest, asTenantRequest } from '../../lib/statement-bounds.mjs';
 import {
     REQUESTS_AT_ONCE,
     REQUESTS_PAUSE_MS,
@@ -24,6 +24,7 @@ import {
     UserRequests,
     UserSockets,
 } from '../../lib/user-bounds.mjs';
+import { signedInUser, tokenOf, userOfToken } from './caller.js';
 
 const LengthRequired = createError('LENGTH_REQUIRED', 'An upload says its length.', 411);
 const StorageFull = createError(
@@ -31,53 +32,6 @@ const StorageFull = createError(
     'The business\'s files would pass its storage; remove some first.',
     413,
 );
-const TooManySubscriptions = createError(
-    'TOO_MANY_SUBSCRIPTIONS',
-    'A connection subscribes to a collection once.',
-    429,
-);
-
-// The access token as the server reads it: the header, the address or the session cookie.
-function tokenOf(req) {
-    const [scheme, token] = String(req.headers.authorization ?? '').split(' ');
-    if (scheme?.toLowerCase() === 'bearer' && token) return token;
-    const query = req.url.indexOf('?');
-    if (query >= 0) {
-        const inAddress = new URLSearchParams(req.url.slice(query + 1)).get('access_token');
-        if (inAddress) return inAddress;
-    }
-    const name = `${useEnv().SESSION_COOKIE_NAME}=`;
-    const cookie = String(req.headers.cookie ?? '')
-        .split(';')
-        .map((part) => part.trim())
-        .find((part) => part.startsWith(name));
-    try {
-        return cookie ? decodeURIComponent(cookie.slice(name.length)) : null;
-    } catch {
-        return null;
-    }
-}
-
-// The signing key as a key object: given the secret as text, the token library tries it as a
-// public key first, which costs a millisecond or more for every token it checks.
-let signingKey = null;
-const keyOf = (secret) => {
-    if (signingKey?.secret !== secret) signingKey = { secret, key: createSecretKey(Buffer.from(secret)) };
-    return signingKey.key;
-};
-
-// The user a request is sent as, or null: not signed in, a token the server will refuse, or the
-// server's administrator.
-function userOf(req) {
-    const token = tokenOf(req);
-    if (!token) return null;
-    try {
-        const claims = verifyAccessJWT(token, keyOf(getSecret()));
-        return claims.admin_access === true || !claims.id ? null : String(claims.id);
-    } catch {
-        return null; // the server answers it itself, from the token alone
-    }
-}
 
 const requests = new UserRequests(() => ({
     atOnce: REQUESTS_AT_ONCE,
@@ -92,9 +46,67 @@ const inFlight = JSON.stringify({
     }],
 });
 
+// What a request holds (a place, a turn) is given back when the request ends, however it ends:
+// its answer written or its connection closed. A cut connection ends every request it carries,
+// those pipelined behind the first included, whose answers the server never writes (so they
+// neither finish nor close).
+const endsOn = new WeakMap(); // socket -> Set of end functions
+
+function endWithConnection(socket, end) {
+    if (socket.destroyed) {
+        end();
+        return () => {};
+    }
+    let held = endsOn.get(socket);
+    if (!held) {
+        held = new Set();
+        endsOn.set(socket, held);
+        socket.once('close', () => {
+            for (const ended of [...held]) ended();
+        });
+    }
+    held.add(end);
+    return () => held.delete(end);
+}
+
+// Calls `ended` once, when the request has ended.
+export function onRequestEnd(req, res, ended) {
+    let done = false;
+    let forget = () => {};
+    const end = () => {
+        if (done) return;
+        done = true;
+        forget();
+        ended();
+    };
+    forget = endWithConnection(req.socket, end);
+    res.once('finish', end);
+    res.once('close', end);
+}
+
+const COUNTED = Symbol('brindo.counted');
+
+// A place of `user` for the request: refused 429 at once past her waiting ones, else `run()`
+// once the place is hers (a request cut while it waits is never run).
+function admit(req, res, user, run) {
+    const place = requests.enter(user);
+    if (!place) {
+        res.writeHead(429, { 'Content-Type': 'application/json; charset=utf-8', 'Retry-After': '1' });
+        res.end(inFlight);
+        return;
+    }
+    onRequestEnd(req, res, place.leave);
+    req[COUNTED] = { user, leave: place.leave };
+    place.ready.then(() => {
+        if (req.socket.destroyed) place.leave();
+        else run();
+    });
+}
+
 // Put in front of everything the HTTP server runs for a request, so a request past its user's
 // bound costs no more than its token's check: it waits, holding nothing but its connection (its
-// body unread), or is answered 429 at once.
+// body unread), or is answered 429 at once. The user is known here from an access token alone;
+// the rest are counted once the server has signed them in (countSignedIn).
 export function boundRequests(server) {
     const listeners = server.listeners('request');
     server.removeAllListeners('request');
@@ -102,20 +114,25 @@ export function boundRequests(server) {
         const run = () => {
             for (const listener of listeners) listener.call(server, req, res);
         };
-        const user = userOf(req);
+        const user = userOfToken(tokenOf(req));
         if (!user) return run();
-        const place = requests.enter(user);
-        if (!place) {
-            res.writeHead(429, { 'Content-Type': 'application/json; charset=utf-8', 'Retry-After': '1' });
-            return res.end(inFlight);
-        }
-        res.once('finish', place.leave);
-        res.once('close', place.leave);
-        place.ready.then(() => {
-            // A request dropped while it waited is not run.
-            if (!req.socket.destroyed) run();
-        });
+        return admit(req, res, user, run);
     });
+}
+
+// Mounted once the server has signed the request in, before anything reads its body: the request
+// is counted to the user the server took it for, whatever the first reading made of its token.
+export function countSignedIn(req, res, next) {
+    const user = signedInUser(req);
+    const counted = req[COUNTED];
+    // The request goes on with its statements bounded as a shop's user's, or unbounded as the
+    // server administrator's (lib/statement-bounds.mjs).
+    const admin = req.accountability?.admin === true;
+    const go = user ? () => asTenantRequest(next) : admin ? () => asServerRequest(next) : next;
+    if (counted?.user === user) return go();
+    counted?.leave();
+    req[COUNTED] = undefined;
+    return user ? admit(req, res, user, go) : go();
 }
 
 // The framing of an upload beside its file: the title field, the parts' headers and boundaries.
@@ -146,16 +163,11 @@ export function installUploadBounds(app, { largest, storage, tenantOf, storedOf 
         const onTheirWay = uploading.get(tenant) ?? 0;
         if (stored + onTheirWay + length > storage) return next(new StorageFull());
         uploading.set(tenant, onTheirWay + length);
-        let done = false;
-        const release = () => {
-            if (done) return;
-            done = true;
+        onRequestEnd(req, res, () => {
             const left = uploading.get(tenant) - length;
             if (left > 0) uploading.set(tenant, left);
             else uploading.delete(tenant);
-        };
-        res.once('finish', release);
-        res.once('close', release);
+        });
         // The server reads the upload through a pipe that a cut-off request never ends: its file
         // would be kept half written, with a record of no size, for good. Cut off, the reading
         // fails instead, and the server removes both.
@@ -184,32 +196,145 @@ export function uploadLimits() {
 
 const sockets = new UserSockets(() => ({ perUser: SOCKETS_PER_USER }));
 
+function authRefusal(code, message, uid) {
+    return JSON.stringify({ type: 'auth', status: 'error', error: { code, message }, ...(uid === undefined ? {} : { uid }) });
+}
+
+const tooManySockets = (uid) => authRefusal(
+    'TOO_MANY_SOCKETS',
+    `An account holds at most ${SOCKETS_PER_USER} connections at once.`,
+    uid,
+);
+
+// A sign-in message of a socket, or null for any other message: read as the server reads it (a
+// type spelled with escapes included).
+function signInOf(data) {
+    const text = Array.isArray(data) ? Buffer.concat(data).toString() : String(data);
+    let message;
+    try {
+        message = JSON.parse(text);
+    } catch {
+        return null; // the server answers what it cannot read
+    }
+    const isObject = typeof message === 'object' && message !== null && !Array.isArray(message);
+    return isObject && String(message.type) === 'auth' ? message : null;
+}
+
+// Whether the server may go on to read a socket's sign-in; a refused one is answered and its
+// socket closed here. A socket signs in as the application's does, by an access token (e-mail
+// and password, or a refresh token, are refused: they would make the server sign in on the
+// socket, past the bounds of the sign-in routes). The user is the one the server signs the
+// token in as; a socket is hers for its life, and counted to her before the server answers it
+// (a fifth socket is refused before any "ok").
+async function judgeSignIn(ws, message, accountabilityOf) {
+    const refuse = (answer) => {
+        ws.send(answer);
+        ws.close(1008);
+        return false;
+    };
+    const uid = message.uid;
+    if (['email', 'password', 'refresh_token'].some((key) => key in message))
+        return refuse(authRefusal('AUTH_FAILED', 'A connection signs in with an access token.', uid));
+    const token = message.access_token;
+    if (typeof token !== 'string') return true; // the server refuses it itself
+    let accountability;
+    try {
+        accountability = await accountabilityOf(token);
+    } catch {
+        return true; // so does the server, and closes the socket
+    }
+    if (ws.readyState !== ws.OPEN) return false;
+    const user = accountability?.user && accountability.admin !== true ? String(accountability.user) : null;
+    const owner = sockets.ownerOf(ws);
+    if (owner !== undefined && owner !== user)
+        return refuse(authRefusal('AUTH_FAILED', 'A connection stays signed in as one account.', uid));
+    if (user === null || sockets.join(ws, user)) return true;
+    return refuse(tooManySockets(uid));
+}
+
+// Each socket's sign-ins are judged before the server reads them; the socket's later messages
+// wait for the judgement, in order. accountabilityOf(token) is the server's own reading of a
+// token. wss: the server's socket server.
+export function boundSocketSignIns(wss, accountabilityOf) {
+    if (!wss || typeof wss.handleUpgrade !== 'function')
+        throw new Error('brindo-guard: the realtime socket is not the one this knows; not starting');
+    const handleUpgrade = wss.handleUpgrade.bind(wss);
+    wss.handleUpgrade = (request, socket, head, done) =>
+        handleUpgrade(request, socket, head, (ws) => {
+            guardSignIns(ws, accountabilityOf);
+            ws.once('close', () => sockets.leave(ws));
+            done(ws);
+        });
+}
+
+function guardSignIns(ws, accountabilityOf) {
+    const emit = ws.emit;
+    let held = null; // the messages that came while a sign-in is judged
+    ws.emit = function judged(event, data, ...rest) {
+        if (event !== 'message') return emit.call(this, event, data, ...rest);
+        if (held) {
+            held.push([data, rest]);
+            return true;
+        }
+        const message = signInOf(data);
+        if (!message) return emit.call(this, event, data, ...rest);
+        held = [];
+        judgeSignIn(ws, message, accountabilityOf)
+            .catch(() => false)
+            .then((allowed) => {
+                const later = held;
+                held = null;
+                if (!allowed) return;
+                emit.call(ws, 'message', data, ...rest);
+                for (const [next, more] of later) ws.emit('message', next, ...more);
+            });
+        return true;
+    };
+}
+
 // A socket signed in (at its start, or again): counted to its user, or refused and closed when
-// she holds as many already.
+// she holds as many already. A socket that signs in as the caller of its upgrade request (its
+// token in the address or cookie) is counted here; one that signs in by a message already was.
 export function socketSignedIn(client) {
     const accountability = client.accountability;
-    if (!accountability?.user || accountability.admin === true) {
-        sockets.leave(client);
-        return;
-    }
+    if (!accountability?.user || accountability.admin === true) return;
     if (sockets.join(client, accountability.user)) return;
-    client.send(JSON.stringify({
-        type: 'auth',
-        status: 'error',
-        error: {
-            code: 'TOO_MANY_SOCKETS',
-            message: `An account holds at most ${SOCKETS_PER_USER} connections at once.`,
-        },
-    }));
+    client.send(tooManySockets());
     client.close(1008);
 }
 
 export const socketClosed = (client) => sockets.leave(client);
 
-// Throws the refusal of a subscription past the socket's one per collection.
-export function boundSubscription(message, client) {
-    const accountability = client?.accountability;
-    if (message?.type !== 'subscribe' || accountability?.admin === true) return;
-    const uid = 'uid' in message ? message.uid : undefined;
-    if (!sockets.subscribe(client, String(message.collection), uid)) throw new TooManySubscriptions();
+// A socket of a tenant's user holds one subscription per collection, counted on what the server
+// holds (its handler's own subscriptions) and what is on its way: a subscription the server
+// refuses takes no place. SubscribeHandler: the server's handler class; its onMessage serves
+// every (un)subscription. The server's administrator passes untouched.
+export function boundSubscriptions(SubscribeHandler, WebSocketError) {
+    const onMessage = SubscribeHandler?.prototype?.onMessage;
+    if (typeof onMessage !== 'function' || typeof WebSocketError !== 'function')
+        throw new Error('brindo-guard: the realtime subscriptions are not the ones this knows; not starting');
+    SubscribeHandler.prototype.onMessage = async function boundedOnMessage(client, message) {
+        const accountability = client?.accountability;
+        if (message?.type !== 'subscribe' || accountability?.admin === true)
+            return onMessage.call(this, client, message);
+        const collection = String(message.collection);
+        const uid = 'uid' in message ? message.uid : undefined;
+        const held = [...(this.subscriptions?.[collection] ?? [])]
+            .filter((subscription) => subscription.client === client)
+            .map((subscription) => subscription.uid ?? null);
+        // A socket whose sign-in has lapsed subscribes to nothing until it signs in again.
+        const done = accountability?.user ? sockets.subscribing(client, collection, uid, held) : null;
+        if (!done) {
+            const refusal = accountability?.user
+                ? new WebSocketError('subscribe', 'TOO_MANY_SUBSCRIPTIONS', 'A connection subscribes to a collection once.', uid)
+                : new WebSocketError('subscribe', 'AUTH_REQUIRED', 'Sign in on the connection first.', uid);
+            client.send(refusal.toMessage());
+            return undefined;
+        }
+        try {
+            return await onMessage.call(this, client, message);
+        } finally {
+            done();
+        }
+    };
 }

@@ -24,6 +24,7 @@ import streamJson from 'stream-json';
 import { InvalidPayloadError } from '@directus/errors';
 
 import { refused } from '../../lib/tenancy.mjs';
+import { onRequestEnd } from './user-bounds.js';
 
 // The most bytes an import's request carries; a file this large holds far more rows than one
 // request may write.
@@ -191,8 +192,7 @@ export function installWriteGates(app, { cap, callerOf, mayWrite, inTenantTurn }
             return next(error);
         }
         return inTenantTurn(caller.tenant, () => new Promise((done) => {
-            res.once('finish', done);
-            res.once('close', done);
+            onRequestEnd(req, res, done);
             next();
         })).catch(next);
     });
