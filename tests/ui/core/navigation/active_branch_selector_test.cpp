@@ -187,20 +187,22 @@ TEST_F(ActiveBranchSelectorTest, PickerSheetHoldsItsRowsAndKeepsItsTitleInPlace)
             }
             return rows.size() == c.branches.size();
         }));
-        // Laid out: the rows fill the list, or the sheet has reached its share.
-        (void)waitUntil([&] {
+        QScrollBar *bar = scroll->verticalScrollBar();
+        // Laid out, the list's scroll bar included (the scroll area sets its range and shows or
+        // hides it in a later pass of its own): the rows fill the list, or the sheet has reached
+        // its share and scrolls.
+        ASSERT_TRUE(waitUntil([&] {
             const QWidget *last = rows.last();
-            return c.scrolls ? panel->height() == int(844 * 0.72)
-                             : last->mapTo(panel, QPoint(0, last->height())).y() <= panel->height();
-        });
+            return c.scrolls ? panel->height() == int(844 * 0.72) && bar->maximum() > 0
+                             : last->mapTo(panel, QPoint(0, last->height())).y() <= panel->height()
+                                   && bar->maximum() == 0 && !bar->isVisible();
+        }));
         const QRect inHost(panel->mapTo(&host, QPoint(0, 0)), panel->size());
         EXPECT_TRUE(host.rect().contains(inHost));
         EXPECT_LE(panel->height(), int(844 * 0.72));
         const int titleTop = title->mapTo(panel, QPoint(0, 0)).y();
         EXPECT_GE(titleTop, 8) << "the title slides under the handle";
-        QScrollBar *bar = scroll->verticalScrollBar();
         if (!c.scrolls) {
-            EXPECT_EQ(bar->maximum(), 0);
             const QRect viewport = scroll->viewport()->rect();
             for (const QWidget *row : rows) {
                 EXPECT_TRUE(viewport.contains(
@@ -208,8 +210,6 @@ TEST_F(ActiveBranchSelectorTest, PickerSheetHoldsItsRowsAndKeepsItsTitleInPlace)
                     << row->objectName().toStdString() << " is cut";
             }
         } else {
-            EXPECT_EQ(panel->height(), int(844 * 0.72));
-            ASSERT_GT(bar->maximum(), 0);
             bar->setValue(bar->maximum());
             EXPECT_EQ(title->mapTo(panel, QPoint(0, 0)).y(), titleTop);
             EXPECT_TRUE(title->isVisible());
