@@ -78,6 +78,8 @@ import { cpus, loadavg } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { pipelinedCut } from '../cloud/tests/connections.mjs';
+
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const peer = join(root, 'scripts', 'cloud-peer');
 const REQUESTS = 20;
@@ -357,23 +359,6 @@ async function keptGoing(senders, ms, send) {
 }
 
 const countOf = (answers, status) => answers.filter((a) => a.status === status).length;
-
-// Six reads of `token` pipelined on one connection, cut `afterMs` after they are sent.
-async function pipelinedCut(baseUrl, token, afterMs) {
-    const { connect } = await import('node:net');
-    const { hostname, port } = new URL(baseUrl);
-    const read = `GET /items/Customers?limit=1&fields=id HTTP/1.1\r\nHost: ${hostname}\r\n` +
-        `Authorization: Bearer ${token}\r\n\r\n`;
-    await new Promise((resolve) => {
-        const socket = connect(Number(port), hostname, () => {
-            socket.write(read.repeat(6), () => setTimeout(() => {
-                socket.destroy();
-                resolve();
-            }, afterMs));
-        });
-        socket.on('error', resolve);
-    });
-}
 
 // A request's answer and time, or {status: 0} once `ms` have passed without one.
 async function timedWithin(ms, send) {

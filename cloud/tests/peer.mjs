@@ -83,6 +83,24 @@ function helpersOf(token, user) {
     };
 }
 
+// Waits until check() answers true, asking every `everyMs`, for at most `ms`.
+export async function until(check, what, ms = 30000, everyMs = 50) {
+    const deadline = Date.now() + ms;
+    while (!(await check())) {
+        if (Date.now() > deadline) throw new Error(`still not ${what}`);
+        await new Promise((resolve) => setTimeout(resolve, everyMs));
+    }
+}
+
+// The promise's outcome, or a failure once `ms` have passed without one.
+export function within(promise, ms = 30000) {
+    let timer;
+    const late = new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error('no answer in time')), ms);
+    });
+    return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 export const tenant = (name) => accounts.tenants[name];
 export const userOf = (tenantName, role) => tenant(tenantName).users[role];
 export const uniqueText = (prefix) => `${prefix}-${randomUUID().slice(0, 8)}`;

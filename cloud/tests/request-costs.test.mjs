@@ -11,20 +11,11 @@ import WebSocket from 'ws';
 
 import { MOST_ROWS_ASKED } from '../lib/app-requests.mjs';
 import { TENANT_STATEMENT_MS } from '../lib/statement-bounds.mjs';
-import { baseUrl, session, skip, uniqueText, userOf } from './peer.mjs';
+import { baseUrl, session, skip, uniqueText, userOf, within } from './peer.mjs';
 
 const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');
 const engineFile = join(runDir, 'engine');
 const postgres = existsSync(engineFile) && readFileSync(engineFile, 'utf8').trim() === 'postgres';
-
-// The promise's outcome, or a failure once `ms` have passed without one.
-function within(promise, ms) {
-    let timer;
-    const late = new Promise((_, reject) => {
-        timer = setTimeout(() => reject(new Error('no answer in time')), ms);
-    });
-    return Promise.race([promise, late]).finally(() => clearTimeout(timer));
-}
 
 // The first answer to a subscription sent on a socket signed in as `who`.
 async function subscribed(who, query) {

@@ -18,7 +18,8 @@ import {
     UserRequests,
     UserSockets,
 } from '../lib/user-bounds.mjs';
-import { admin, baseUrl, call, session, skip, uniqueText, userOf } from './peer.mjs';
+import { pipelinedCut } from './connections.mjs';
+import { admin, baseUrl, call, session, skip, uniqueText, until, userOf, within } from './peer.mjs';
 
 const peer = JSON.parse(readFileSync(new URL('../peer.json', import.meta.url), 'utf8'));
 // The largest file the application uploads: a backup archive of up to 32 MiB (a larger one
@@ -26,24 +27,6 @@ const peer = JSON.parse(readFileSync(new URL('../peer.json', import.meta.url), '
 const LARGEST = 32 * 1024 * 1024;
 const STORAGE = bytes.parse(peer.instances.test.tenantStorage);
 const MiB = 1024 * 1024;
-
-// Waits until check() answers true, for at most `ms`.
-async function until(check, what, ms = 30000) {
-    const deadline = Date.now() + ms;
-    while (!(await check())) {
-        if (Date.now() > deadline) throw new Error(`still not ${what}`);
-        await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-}
-
-// The promise's outcome, or a failure once `ms` have passed without one.
-function within(promise, ms = 30000) {
-    let timer;
-    const late = new Promise((_, reject) => {
-        timer = setTimeout(() => reject(new Error('no answer in time')), ms);
-    });
-    return Promise.race([promise, late]).finally(() => clearTimeout(timer));
-}
 
 // A multipart upload sent over a connection of its own, part by part: `head` is sent at once,
 // the rest when the caller asks. Answers {response, send(chunk), finish(), destroy()}, where
@@ -275,23 +258,6 @@ async function sessionToken({ email, password }) {
     return cookie.slice(SESSION_COOKIE.length + 1).split(';')[0];
 }
 
-// Six reads of `token` pipelined on one connection, which is cut `afterMs` after they are sent.
-async function pipelinedCut(token, afterMs) {
-    const { connect } = await import('node:net');
-    const { hostname, port } = new URL(baseUrl);
-    const read = `GET /items/Customers?limit=1&fields=id HTTP/1.1\r\nHost: ${hostname}\r\n` +
-        `Authorization: Bearer ${token}\r\n\r\n`;
-    await new Promise((resolve, reject) => {
-        const socket = connect(Number(port), hostname, () => {
-            socket.write(read.repeat(6), () => setTimeout(() => {
-                socket.destroy();
-                resolve();
-            }, afterMs));
-        });
-        socket.on('error', reject);
-    });
-}
-
 const subscribe = (collection, uid) => ({
     type: 'subscribe',
     collection,
@@ -501,7 +467,7 @@ describe('one user\'s share of the server', { skip }, () => {
     // each gives its place back, so the user is served again at once (a place kept would hold
     // her next requests for good).
     test('a user\'s places come back when a connection carrying pipelined requests is cut', async () => {
-        for (let round = 0; round < 3; round += 1) await pipelinedCut(kasir.token, 5);
+        for (let round = 0; round < 3; round += 1) await pipelinedCut(baseUrl, kasir.token, 5);
         const read = await within(kasir.get('/items/Customers?limit=1&fields=id'), 10000);
         assert.equal(read.status, 200, read.text);
         // So is a new session of hers.

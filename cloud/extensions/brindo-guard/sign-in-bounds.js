@@ -26,6 +26,7 @@ import {
     TRUSTED_KEPT,
     WaitedTooLong,
 } from '../../lib/sign-in-bounds.mjs';
+import { onRequestEnd } from './user-bounds.js';
 
 const SignInsInFlight = createError(
     'SIGN_INS_IN_FLIGHT',
@@ -86,15 +87,11 @@ export function installSignInBounds(app) {
             res.set('Retry-After', '1');
             return next(new SignInsInFlight());
         }
-        let done = false;
-        const end = () => {
-            if (done) return;
-            done = true;
+        // Given back however the request ends (answered, or its connection cut).
+        onRequestEnd(req, res, () => {
             if (res.writableFinished && res.statusCode === 200) place.succeeded();
             place.leave();
-        };
-        res.once('finish', end);
-        res.once('close', end);
+        });
         // A pair that signed in lately takes its turns apart from its address's strangers.
         const lane = place.trusted ? `${address} ${email}` : address;
         return caller.run({ lane, goesFirst: place.trusted, res }, next);
