@@ -134,6 +134,8 @@ export function holdsNonFinite(value) {
     return false;
 }
 
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+
 // Reads a JSON body ahead of the server's parser, at most maxBytes of it, and parses it once its
 // depth is known to be bounded. Resolves to the body; rejects with the refusal. A refused body's
 // rest is read and dropped unkept, so the connection carries the next request whole.
@@ -184,7 +186,13 @@ function readJson(req, maxBytes, maxKeys) {
                 if (maxKeys !== undefined && widerThan(raw, maxKeys))
                     return reject(new InvalidPayloadError({ reason: `A row of this route names at most ${maxKeys} fields` }));
                 if (nestsDeeper(raw)) return reject(tooDeep());
-                const text = raw.toString('utf8');
+                let text;
+                try {
+                    text = utf8.decode(raw);
+                } catch {
+                    // Decoded leniently, its bad bytes would be stored as replacement marks.
+                    return reject(new InvalidPayloadError({ reason: 'A body is UTF-8' }));
+                }
                 if (text.trim() === '') return resolve({}); // as the server's parser answers
                 if (!/^\s*[[{]/.test(text))
                     return reject(new InvalidPayloadError({ reason: 'A body is a JSON object or list' }));

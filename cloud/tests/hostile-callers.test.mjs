@@ -92,6 +92,10 @@ describe('a hostile caller', { skip }, () => {
         ['twenty deep changes at once', 'owner',
             (who) => many(20, () => sendText(who, 'PATCH', customer(), `{"name":${nested(3000)}}`)), 400],
 
+        // A body that is not UTF-8 is refused, not stored with its bytes replaced.
+        ['a new customer whose name is not UTF-8', 'owner', (who) => sendText(who, 'POST', '/items/Customers',
+            Buffer.concat([Buffer.from('{"name":"'), Buffer.from([0xff, 0xfe, 0xc3, 0x28]), Buffer.from('"}')])), 400],
+
         // Rows that name what their collection does not have: refused before they are written,
         // where the server would drop each made-up key after walking it.
         ['a new customer of 60,000 made-up fields', 'kasir',

@@ -9,7 +9,8 @@
 //   is read; and one that would take the tenant's files past its storage 413, counting the
 //   uploads on their way; one cut off halfway leaves nothing behind;
 // - a user's realtime sockets, each signed in by an access token and hers for its life, and a
-//   socket's subscriptions: one per collection, counted on what the server holds.
+//   socket's subscriptions: one per collection, counted on what the server holds; a socket the
+//   server closes is let go soon after, whether or not the caller answers the closing.
 
 import { useEnv } from '@directus/env';
 import { ContentTooLargeError, createError, InvalidPayloadError } from '@directus/errors';
@@ -261,10 +262,25 @@ export function boundSocketSignIns(wss, accountabilityOf) {
     const handleUpgrade = wss.handleUpgrade.bind(wss);
     wss.handleUpgrade = (request, socket, head, done) =>
         handleUpgrade(request, socket, head, (ws) => {
+            letGoAfterClosing(ws);
             guardSignIns(ws, accountabilityOf);
             ws.once('close', () => sockets.leave(ws));
             done(ws);
         });
+}
+
+// A socket the server closes (its time to sign in over, a refusal) is let go a moment after its
+// closing is sent, answered or not: a caller that never answers a closing would otherwise hold the
+// socket, and a descriptor of the server's, for the 30 s the socket's closing waits.
+const CLOSING_MS = 2000;
+
+function letGoAfterClosing(ws) {
+    const close = ws.close.bind(ws);
+    ws.close = (...args) => {
+        close(...args);
+        const timer = setTimeout(() => ws.terminate(), CLOSING_MS);
+        ws.once('close', () => clearTimeout(timer));
+    };
 }
 
 function guardSignIns(ws, accountabilityOf) {
