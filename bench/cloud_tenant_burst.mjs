@@ -58,7 +58,7 @@
 //   - full reads: four full reads at once of the 6,000 customers (every field, as the
 //     application's mirror reads them), kept going for 10 s;
 // - bursts that would hold the proxy, the server's process or its watchdog (BRINDO_BENCH_BURSTS
-//   names: idle, forged, socket crowd, overload); during each the other tenant's owner also signs
+//   names: idle, forged, crowd, overload); during each the other tenant's owner also signs
 //   in once a second and writes a customer five times a second, from processes and an address of
 //   their own:
 //   - idle: nothing is sent for a minute, and the CPU time of the idle stack (nginx, the server,
@@ -66,7 +66,7 @@
 //   - forged forwarding headers: 200 senders from ten addresses for 15 s on every path of the
 //     entrance, each request naming the other shop's address in X-Forwarded-For, X-Real-IP and
 //     Forwarded;
-//   - socket crowd: 200 unsigned realtime sockets from each of 50 addresses, each opened again as
+//   - crowd: 200 unsigned realtime sockets from each of 50 addresses, each opened again as
 //     soon as it is closed or refused, for 30 s, with the server's health asked through the proxy
 //     once a second and the proxy's complaints of too few connections counted in its log;
 //   - overload: 50 shops of their own, each owner reading her customers and selling from an
@@ -83,7 +83,7 @@
 // a cap); BRINDO_BENCH_BURSTS names the bursts to run (by their labels' first words, comma
 // separated: checkout, items, single-row, subscriptions, batches, owner's, administrator's,
 // registrations, held, slow, sign-ins, spellings, pipelined, sockets, wide, full, idle, forged,
-// socket crowd, overload), all when unset.
+// crowd, overload), all when unset.
 
 import { fork, spawnSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
@@ -770,7 +770,7 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
         });
     }
 
-    if (runs('socket crowd')) {
+    if (runs('crowd')) {
         const errorLog = join(runDir, 'proxy', 'error.log');
         const notEnough = () => linesOf(errorLog).filter((line) => line.includes('worker_connections are not enough')).length;
         const before = notEnough();
@@ -789,7 +789,7 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
         const burst = await duringShopBurst(baseUrl, reader, account, [crowd]);
         const health = await stopHealth();
         results.push({
-            label: 'socket crowd',
+            label: 'crowd of unsigned sockets',
             name: `${CROWD_PER_ADDRESS} unsigned sockets from each of ${CROWD_ADDRESSES} addresses, opened again when ` +
                 `closed, for ${CROWD_MS / 1000} s (${counts.held} upgraded, ${counts.refused} refused, ${counts.cut} cut ` +
                 `unanswered; the proxy logged "worker_connections are not enough" ${notEnough() - before} times; ` +
