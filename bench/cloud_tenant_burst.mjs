@@ -591,15 +591,17 @@ async function duringShopBurst(baseUrl, reader, account, requests, expected) {
     return burst;
 }
 
-// One request from `address` whose headers name `claimed` as the caller's address; answers its status.
+// One request from `address`, on a connection kept alive for the next, whose headers name
+// `claimed` as the caller's address; answers its status.
+const forgers = new Map(); // address -> agent
 function forgedFrom(baseUrl, address, claimed, method, path) {
+    if (!forgers.has(address)) forgers.set(address, new http.Agent({ keepAlive: true, maxSockets: 64 }));
     return new Promise((resolve) => {
         const request = http.request(new URL(path, baseUrl), {
             method,
-            agent: false,
+            agent: forgers.get(address),
             localAddress: address,
             headers: {
-                Connection: 'close',
                 'X-Forwarded-For': claimed,
                 'X-Real-IP': claimed,
                 Forwarded: `for=${claimed}`,
@@ -747,9 +749,9 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
 
     if (runs('forged')) {
         // Every path of the entrance, each request naming the other shop's address as its own.
-        const paths = [['GET', '/websocket'], ['GET', '/items/Customers?limit=1'], ['GET', '/server/health'],
-            ['POST', '/api/public/self-order'], ['GET', '/files'], ['GET', '/utils/import/Customers'],
-            ['POST', '/auth/login']];
+        // (The sign-in family's floods are the sign-in bursts'.)
+        const paths = [['GET', '/websocket'], ['GET', '/items/Customers?limit=1'], ['GET', '/server/ping'],
+            ['POST', '/api/public/self-order'], ['GET', '/files'], ['GET', '/utils/import/Customers']];
         const from = addresses('127.0.14', 10);
         let answers = [];
         let sent = 0;

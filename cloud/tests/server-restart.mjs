@@ -123,8 +123,26 @@ test('a server whose database stalls, answering meanwhile, is left running', {
     // server itself answers, as a server does under a load its database cannot keep up with.
     const before = serverPid();
     const restarts = restartLines();
-    const database = pidIn('db.pid');
-    process.kill(-database, 'SIGSTOP');
+    // (Each of the database's processes is a process group of its own.)
+    const postmaster = pidIn('db.pid');
+    const database = [postmaster, ...readdirSync('/proc').filter((entry) => /^[0-9]+$/.test(entry)).filter((entry) => {
+        try {
+            const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+            return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === postmaster;
+        } catch {
+            return false;
+        }
+    }).map(Number)];
+    const signal = (name) => {
+        for (const pid of database) {
+            try {
+                process.kill(pid, name);
+            } catch {
+                // ended
+            }
+        }
+    };
+    signal('SIGSTOP');
     const stoppedAt = Date.now();
     let ready = null;
     try {
@@ -136,7 +154,7 @@ test('a server whose database stalls, answering meanwhile, is left running', {
             await new Promise((resolve) => setTimeout(resolve, 5000));
         }
     } finally {
-        process.kill(-database, 'SIGCONT');
+        signal('SIGCONT');
     }
     assert.ok(ready === null || ready - stoppedAt > 20000, 'the server\'s readiness did not wait for its database');
     assert.equal(serverPid(), before, 'the server was started again');
