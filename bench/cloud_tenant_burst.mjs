@@ -180,8 +180,10 @@ function summary(reads) {
 async function timedRead(baseUrl, token, from) {
     const startedAt = performance.now();
     const path = '/items/Customers?limit=1&fields=id';
-    const answer = await (from ? callFrom(from, baseUrl, token, 'GET', path) : call(baseUrl, token, 'GET', path));
-    return { ms: performance.now() - startedAt, failed: answer.status !== 200 };
+    // (A read whose connection was cut failed too.)
+    const answer = await (from ? callFrom(from, baseUrl, token, 'GET', path) : call(baseUrl, token, 'GET', path))
+        .catch(() => ({ status: 0 }));
+    return { ms: performance.now() - startedAt, failed: answer.status !== 200, status: answer.status };
 }
 
 const serverPid = () => readFileSync(join(root, 'cloud', '.run', 'test', 'server.pid'), 'utf8').trim();
@@ -748,10 +750,12 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
     }
 
     if (runs('forged')) {
-        // Every path of the entrance, each request naming the other shop's address as its own.
-        // (The sign-in family's floods are the sign-in bursts'.)
-        const paths = [['GET', '/websocket'], ['GET', '/items/Customers?limit=1'], ['GET', '/server/ping'],
-            ['POST', '/api/public/self-order'], ['GET', '/files'], ['GET', '/utils/import/Customers']];
+        // The realtime path, where a named address was once taken for the caller's, and every
+        // other path of the entrance (the sign-in family's floods are the sign-in bursts'), each
+        // request naming the other shop's address as its own; half of them on the realtime path.
+        const paths = [['GET', '/websocket'], ['GET', '/items/Customers?limit=1'], ['GET', '/websocket'],
+            ['GET', '/server/ping'], ['GET', '/websocket'], ['POST', '/api/public/self-order'], ['GET', '/websocket'],
+            ['GET', '/files'], ['GET', '/websocket'], ['GET', '/utils/import/Customers']];
         const from = addresses('127.0.14', 10);
         let answers = [];
         let sent = 0;
@@ -767,7 +771,8 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
             label: 'forged forwarding headers',
             name: `${FORGERS} senders for ${FORGED_MS / 1000} s from ${from.length} addresses on ${paths.length} paths, ` +
                 `each naming the other shop's address in X-Forwarded-For, X-Real-IP and Forwarded (${answers.length} ` +
-                `sent, ${countOf(answers, 429)} answered 429)`,
+                `sent, ${countOf(answers, 429)} answered 429); the other shop's requests answered 429: ` +
+                `${[...burst.during, ...burst.signIns, ...burst.writes].filter((a) => a.status === 429).length}`,
             burst,
         });
     }
@@ -1182,7 +1187,7 @@ if (process.argv[2] === '--signer') {
         const began = performance.now();
         const answer = await callFrom(process.env.BRINDO_BENCH_FROM, process.argv[3], null, 'POST', '/auth/login',
             { email, password }).catch(() => ({ status: 0 }));
-        process.send({ ms: performance.now() - began, failed: answer.status !== 200 });
+        process.send({ ms: performance.now() - began, failed: answer.status !== 200, status: answer.status });
         await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
     }
     process.disconnect();
@@ -1216,7 +1221,7 @@ if (process.argv[2] === '--writer') {
         const began = performance.now();
         const answer = await callFrom(process.env.BRINDO_BENCH_FROM, process.argv[3], process.env.BRINDO_BENCH_TOKEN,
             'POST', '/items/Customers', { name: 'Pelanggan Toko Lain' }).catch(() => ({ status: 0 }));
-        process.send({ ms: performance.now() - began, failed: answer.status !== 200 });
+        process.send({ ms: performance.now() - began, failed: answer.status !== 200, status: answer.status });
         await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
     }
     process.disconnect();

@@ -74,6 +74,8 @@ export function proxySettings({ instance, proxyDir, port, serverPort, env = proc
         SIGN_IN_RATE: proxy.signInRate,
         SIGN_IN_BURST: proxy.signInBurst,
         SIGN_INS_AT_ONCE: proxy.signInsAtOnce,
+        SOCKET_OPEN_RATE: proxy.socketOpenRate,
+        SOCKET_OPEN_BURST: proxy.socketOpenBurst,
         DEFAULT_BODY: serverBody,
         SIGN_IN_BODY: Math.min(smallBody('auth'), serverBody),
         GUEST_BODY: Math.min(smallBody('api', 'public'), serverBody),
