@@ -667,6 +667,26 @@ function healthWatch(baseUrl) {
     };
 }
 
+// The server's liveness (/server/ping on its own port, as its supervisor asks it) once a second
+// until told to stop; answers the answers' times (an unanswered one counts its 10 s).
+function pingWatch() {
+    let watching = true;
+    const times = [];
+    const done = (async () => {
+        while (watching) {
+            const port = readFileSync(join(runDir, 'server-port'), 'utf8').trim();
+            const answer = await timedWithin(10_000, () => fromAddress(`http://127.0.0.1:${port}`, '127.0.0.1', 'GET', '/server/ping'));
+            times.push(answer.status === 0 ? 10_000 : answer.ms);
+            await pause(1000);
+        }
+    })();
+    return async () => {
+        watching = false;
+        await done;
+        return times.sort((a, b) => a - b);
+    };
+}
+
 // `n` shops of their own, each with an owner signed in; answers their tokens.
 async function benchShops(baseUrl, adminToken, n) {
     const admin = (method, path, body) => call(baseUrl, adminToken, method, path, body).then((answer) => {
@@ -752,10 +772,12 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
     if (runs('forged')) {
         // The realtime path, where a named address was once taken for the caller's, and every
         // other path of the entrance (the sign-in family's floods are the sign-in bursts'), each
-        // request naming the other shop's address as its own; half of them on the realtime path.
-        const paths = [['GET', '/websocket'], ['GET', '/items/Customers?limit=1'], ['GET', '/websocket'],
-            ['GET', '/server/ping'], ['GET', '/websocket'], ['POST', '/api/public/self-order'], ['GET', '/websocket'],
-            ['GET', '/files'], ['GET', '/websocket'], ['GET', '/utils/import/Customers']];
+        // request naming the other shop's address as its own: nine in ten on the realtime path,
+        // the tenth on the others in turn.
+        const others = [['GET', '/items/Customers?limit=1'], ['GET', '/server/ping'], ['POST', '/api/public/self-order'],
+            ['GET', '/files'], ['GET', '/utils/import/Customers']];
+        const paths = Array.from({ length: 10 * others.length }, (_, i) =>
+            (i % 10 === 9 ? others[(i - 9) / 10] : ['GET', '/websocket']));
         const from = addresses('127.0.14', 10);
         let answers = [];
         let sent = 0;
@@ -769,7 +791,8 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
         }]);
         results.push({
             label: 'forged forwarding headers',
-            name: `${FORGERS} senders for ${FORGED_MS / 1000} s from ${from.length} addresses on ${paths.length} paths, ` +
+            name: `${FORGERS} senders for ${FORGED_MS / 1000} s from ${from.length} addresses, nine in ten requests on the ` +
+                `realtime path, the tenth on ${others.length} others, ` +
                 `each naming the other shop's address in X-Forwarded-For, X-Real-IP and Forwarded (${answers.length} ` +
                 `sent, ${countOf(answers, 429)} answered 429); the other shop's requests answered 429: ` +
                 `${[...burst.during, ...burst.signIns, ...burst.writes].filter((a) => a.status === 429).length}`,
@@ -810,6 +833,7 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
         const restartsBefore = linesOf(join(runDir, 'restarts')).length;
         const pidBefore = serverPid();
         let load = null;
+        const stopPings = pingWatch();
         const burst = await duringShopBurst(baseUrl, reader, account, [async () => {
             load = await new Promise((resolve, reject) => {
                 const child = fork(fileURLToPath(import.meta.url), ['--shops', baseUrl], {
@@ -820,6 +844,7 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
             });
             return { status: 200 };
         }]);
+        const pings = await stopPings();
         const restarts = linesOf(join(runDir, 'restarts')).slice(restartsBefore);
         const { statuses, done } = load;
         const of = (...codes) => codes.reduce((n, code) => n + (statuses[code] ?? 0), 0);
@@ -829,7 +854,8 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
             name: `${SHOPS} shops' owners reading and selling with no pause for ${OVERLOAD_MS / 1000} s (${done} answered, ` +
                 `${(done / (OVERLOAD_MS / 1000)).toFixed(0)} a second: ${of('200')} done, ${of('429', '503')} refused 429/503, ` +
                 `${of('0', '502', '504')} lost${other.length ? `, ${other.map(([c, n]) => `${n} answered ${c}`).join(', ')}` : ''}); ` +
-                `the server restarted ${restarts.length} times${restarts.length ? ` (${restarts.join('; ')})` : ''}` +
+                `its liveness answered in ${quantile(pings, 0.5).toFixed(0)} ms median, ${pings[pings.length - 1].toFixed(0)} ms ` +
+                `at most; the server restarted ${restarts.length} times${restarts.length ? ` (${restarts.join('; ')})` : ''}` +
                 `${serverPid() === pidBefore ? '' : ', its process replaced'}`,
             burst,
         });
