@@ -19,7 +19,8 @@
 //   the realtime socket, and reads name only what the role may read (request-gate.js); a write
 //   by query is the server's administrator's alone;
 // - one user's requests in flight, her realtime sockets and their subscriptions are bounded, and
-//   so are a tenant's uploads, each file and all together (user-bounds.js);
+//   so are a tenant's uploads, each file and all together, and an address's sockets that have
+//   not signed in yet (user-bounds.js);
 // - a tenant's full reads take turns (full-reads.js), and on PostgreSQL each statement of a
 //   tenant user's request has a time bound (lib/statement-bounds.mjs);
 // - a server flow that fails answers with its error's status instead of 200;

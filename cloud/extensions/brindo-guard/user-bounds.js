@@ -20,10 +20,10 @@ import bytes from 'bytes';
 
 import { asServerRequest, asTenantRequest } from '../../lib/statement-bounds.mjs';
 import {
+    KeyCounts,
     REQUESTS_AT_ONCE,
     REQUESTS_PAUSE_MS,
     REQUESTS_WAITING,
-    KeyCounts,
     SOCKETS_PER_USER,
     UNSIGNED_SOCKETS_PER_ADDRESS,
     UserRequests,
