@@ -6,20 +6,21 @@
 //
 // The plan (written by scripts/cloud-peer for an instance, or by hand for a production unit):
 //   { "children": [ { "name": "server", "command": ["node", "…/run.js", "start"], "cwd": "…",
-//                     "pidFile": "…", "restartsFile": "…", "ownGroup": false,
-//                     "alive": "http://127.0.0.1:8056/server/ping" }, … ] }
+//                     "pidFile": "…", "restartsFile": "…", "ownGroup": false, "alive": "ipc" },
+//                   … ] }
 // Each child runs with the supervisor's environment. "ownGroup" gives it a session and process
 // group of its own, ended whole when it exits (nginx: workers left by a master that died would
 // keep its port and answer in the new one's place). "pidFile" holds its process id while it
 // runs; "restartsFile" gets a line each time it is started again: "<time> exit <status>" or
 // "<time> unanswered <checks>".
 //
-// Alive means answering: a child with "alive" is asked that address every CHECK_EVERY_MS on a
-// connection of its own, and any answer at all counts (a busy server may answer 429 or 503; its
-// readiness, which needs the database, is not asked). Only after CHECKS_UNANSWERED checks in a row
-// got nothing within CHECK_TIMEOUT_MS (once it has answered since its start, or START_GRACE_MS
-// after it) is it ended (TERM, and KILL a moment later: it is not answering anyway) and started
-// again. A check is a request of this process's own: it starts no program, and between checks the
+// Alive means answering: a child with "alive" is asked every CHECK_EVERY_MS whether it is. With
+// "ipc" it is asked over the channel a Node child is given (the server answers from its event
+// loop alone: no request, no database, no queue; brindo-guard); with an address, that address is
+// asked on a connection of its own, and any answer at all counts. Busy is not dead: a child is
+// ended (TERM, and KILL a moment later: it is not answering anyway) and started again only after
+// CHECKS_UNANSWERED checks in a row got nothing within CHECK_TIMEOUT_MS, once it has answered
+// since its start or START_GRACE_MS after it. A check starts no program, and between checks the
 // supervisor only waits.
 
 import { spawn } from 'node:child_process';
@@ -28,12 +29,12 @@ import http from 'node:http';
 import { constants } from 'node:os';
 import { fileURLToPath } from 'node:url';
 
-export const CHECK_EVERY_MS = 2000;
-export const CHECK_TIMEOUT_MS = 5000;
+export const CHECK_EVERY_MS = 5000;
+export const CHECK_TIMEOUT_MS = 4000;
 export const CHECKS_UNANSWERED = 3;
 export const START_GRACE_MS = 60000;
 // A process ended for not answering gets this long to end by itself before it is killed.
-const END_GRACE_MS = 3000;
+const END_GRACE_MS = 1000;
 // On a stop, how long every process gets to end before it is killed.
 const STOP_GRACE_MS = 8000;
 // A process started again waits a second at first; one that keeps exiting soon after its start
@@ -44,6 +45,29 @@ const MAX_PAUSE_MS = 30000;
 
 const say = (text) => process.stderr.write(`cloud-peer: ${text}\n`);
 const now = () => new Date().toISOString().replace(/\.[0-9]+Z$/, 'Z');
+
+// Whether `child` answers over its channel within `ms`.
+function answersOverChannel(child, ms) {
+    return new Promise((resolve) => {
+        const done = (answered) => {
+            clearTimeout(timer);
+            child.off('message', heard);
+            resolve(answered);
+        };
+        const heard = (message) => {
+            if (message === 'alive') done(true);
+        };
+        const timer = setTimeout(() => done(false), ms);
+        child.on('message', heard);
+        try {
+            child.send('alive?', (error) => {
+                if (error) done(false);
+            });
+        } catch {
+            done(false);
+        }
+    });
+}
 
 // Whether `url` answers at all within `ms`, on a connection of its own.
 export function answers(url, ms) {
@@ -80,7 +104,7 @@ class Child {
         const child = spawn(command[0], command.slice(1), {
             cwd,
             detached: Boolean(ownGroup),
-            stdio: ['ignore', 'inherit', 'inherit'],
+            stdio: ['ignore', 'inherit', 'inherit', ...(this.spec.alive === 'ipc' ? ['ipc'] : [])],
         });
         this.process = child;
         this.startedAt = Date.now();
@@ -100,7 +124,9 @@ class Child {
     async check(child) {
         if (this.process !== child || this.ending) return;
         const startedAt = Date.now();
-        const answered = await answers(this.spec.alive, CHECK_TIMEOUT_MS);
+        const answered = this.spec.alive === 'ipc'
+            ? await answersOverChannel(child, CHECK_TIMEOUT_MS)
+            : await answers(this.spec.alive, CHECK_TIMEOUT_MS);
         if (this.process !== child || this.ending || stopping) return;
         if (answered) {
             this.answered = true;

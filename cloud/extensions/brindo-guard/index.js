@@ -504,6 +504,14 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     });
     // Before the server does anything of a request.
     action('server.start', ({ server }) => boundRequests(server));
+    // Its supervisor asks whether it is alive over the channel it gave it (tools/supervise.mjs):
+    // answered from the event loop alone, however busy the database or the requests' queues.
+    action('server.start', () => {
+        if (typeof process.send !== 'function') return;
+        process.on('message', (message) => {
+            if (message === 'alive?') process.send('alive', () => {});
+        });
+    });
     // A read's failures reach the server's error answer untranslated (its writes' pass
     // database.error above): a statement stopped at its time bound is answered as such.
     init('routes.custom.after', ({ app }) => {
