@@ -854,7 +854,7 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
             name: `${SHOPS} shops' owners reading and selling with no pause for ${OVERLOAD_MS / 1000} s (${done} answered, ` +
                 `${(done / (OVERLOAD_MS / 1000)).toFixed(0)} a second: ${of('200')} done, ${of('429', '503')} refused 429/503, ` +
                 `${of('0', '502', '504')} lost${other.length ? `, ${other.map(([c, n]) => `${n} answered ${c}`).join(', ')}` : ''}); ` +
-                `its liveness answered in ${quantile(pings, 0.5).toFixed(0)} ms median, ${pings[pings.length - 1].toFixed(0)} ms ` +
+                `/server/ping on its own port answered in ${quantile(pings, 0.5).toFixed(0)} ms median, ${pings[pings.length - 1].toFixed(0)} ms ` +
                 `at most; the server restarted ${restarts.length} times${restarts.length ? ` (${restarts.join('; ')})` : ''}` +
                 `${serverPid() === pidBefore ? '' : ', its process replaced'}`,
             burst,
