@@ -57,6 +57,21 @@
 //     going for 10 s;
 //   - full reads: four full reads at once of the 6,000 customers (every field, as the
 //     application's mirror reads them), kept going for 10 s;
+// - bursts that would hold the proxy, the server's process or its watchdog (BRINDO_BENCH_BURSTS
+//   names: idle, forged, crowd, overload); during each the other tenant's owner also signs
+//   in once a second and writes a customer five times a second, from processes and an address of
+//   their own:
+//   - idle: nothing is sent for a minute, and the CPU time of the idle stack (nginx, the server,
+//     its supervisor, and whatever they started meanwhile) is counted from /proc;
+//   - forged forwarding headers: 200 senders from ten addresses for 15 s on every path of the
+//     entrance, each request naming the other shop's address in X-Forwarded-For, X-Real-IP and
+//     Forwarded;
+//   - crowd: 200 unsigned realtime sockets from each of 50 addresses, each opened again as
+//     soon as it is closed or refused, for 30 s, with the server's health asked through the proxy
+//     once a second and the proxy's complaints of too few connections counted in its log;
+//   - overload: 50 shops of their own, each owner reading her customers and selling from an
+//     address of her shop's, the next request as soon as the last is answered, for a minute; it
+//     counts the answers (done, refused 429/503, lost: none, 502 or 504) and the server's restarts;
 // and during each burst the other tenant's owner keeps reading one customer, one read after
 // another, until the burst has ended (in a process of its own: another shop is another client,
 // whose reads wait neither for this one's uploads nor for this process's event loop). It prints
@@ -67,7 +82,8 @@
 // count or after five minutes. BRINDO_BENCH_ROWS sends another size (to measure a server without
 // a cap); BRINDO_BENCH_BURSTS names the bursts to run (by their labels' first words, comma
 // separated: checkout, items, single-row, subscriptions, batches, owner's, administrator's,
-// registrations, held, slow, sign-ins), all when unset.
+// registrations, held, slow, sign-ins, spellings, pipelined, sockets, wide, full, idle, forged,
+// crowd, overload), all when unset.
 
 import { fork, spawnSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
@@ -164,16 +180,22 @@ function summary(reads) {
 async function timedRead(baseUrl, token, from) {
     const startedAt = performance.now();
     const path = '/items/Customers?limit=1&fields=id';
-    const answer = await (from ? callFrom(from, baseUrl, token, 'GET', path) : call(baseUrl, token, 'GET', path));
-    return { ms: performance.now() - startedAt, failed: answer.status !== 200 };
+    // (A read whose connection was cut failed too.)
+    const answer = await (from ? callFrom(from, baseUrl, token, 'GET', path) : call(baseUrl, token, 'GET', path))
+        .catch(() => ({ status: 0 }));
+    return { ms: performance.now() - startedAt, failed: answer.status !== 200, status: answer.status };
 }
 
 const serverPid = () => readFileSync(join(root, 'cloud', '.run', 'test', 'server.pid'), 'utf8').trim();
 
 // The server's resident memory in MB.
 function serverMemory() {
-    const status = readFileSync(`/proc/${serverPid()}/status`, 'utf8');
-    return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
+    try {
+        const status = readFileSync(`/proc/${serverPid()}/status`, 'utf8');
+        return Number(/VmRSS:\s+(\d+)/.exec(status)[1]) / 1024;
+    } catch {
+        return 0; // between two runs of the server
+    }
 }
 
 // The server's open descriptors (a server that ran out of them answers no one).
@@ -544,6 +566,303 @@ async function costlyBursts(baseUrl, credentials, { cashier, owner, reader }, wa
     return results;
 }
 
+// The bursts at the door that hold the proxy, the server's process or its watchdog (see the top
+// of this file: forged, socket crowd, overload, idle); answers their results.
+const CROWD_ADDRESSES = 50;
+const CROWD_PER_ADDRESS = 200;
+const CROWD_MS = 30_000;
+const FORGERS = 200;
+const FORGED_MS = 15_000;
+const SHOPS = 50;
+const OVERLOAD_MS = 60_000;
+const IDLE_MS = 60_000;
+const runDir = join(root, 'cloud', '.run', 'test');
+const linesOf = (file) => {
+    try {
+        return readFileSync(file, 'utf8').split('\n').filter(Boolean);
+    } catch {
+        return [];
+    }
+};
+
+// duringSignedBurst, with another shop's writes measured too, from the other shop's address.
+async function duringShopBurst(baseUrl, reader, account, requests, expected) {
+    const stopWriting = measuringProcess('--writer', baseUrl, { BRINDO_BENCH_TOKEN: reader, BRINDO_BENCH_FROM: OTHER_SHOP_ADDRESS });
+    const burst = await duringSignedBurst(baseUrl, reader, account, requests, expected);
+    burst.writes = await stopWriting();
+    return burst;
+}
+
+// One request from `address`, on a connection kept alive for the next, whose headers name
+// `claimed` as the caller's address; answers its status.
+const forgers = new Map(); // address -> agent
+function forgedFrom(baseUrl, address, claimed, method, path) {
+    if (!forgers.has(address)) forgers.set(address, new http.Agent({ keepAlive: true, maxSockets: 64 }));
+    return new Promise((resolve) => {
+        const request = http.request(new URL(path, baseUrl), {
+            method,
+            agent: forgers.get(address),
+            localAddress: address,
+            headers: {
+                'X-Forwarded-For': claimed,
+                'X-Real-IP': claimed,
+                Forwarded: `for=${claimed}`,
+                ...(method === 'POST' ? { 'Content-Type': 'application/json' } : {}),
+            },
+        }, (response) => {
+            response.resume();
+            response.on('end', () => resolve({ status: response.statusCode }));
+            response.on('error', () => resolve({ status: 0 }));
+        });
+        request.on('error', () => resolve({ status: 0 }));
+        request.setTimeout(30_000, () => request.destroy());
+        request.end(method === 'POST' ? '{}' : undefined);
+    });
+}
+
+// One unsigned realtime socket from `address`, kept until the server or the proxy closes it;
+// answers how it went: 'held' (upgraded, then closed by the other end), 'refused' (any other
+// answer) or 'cut' (closed without an answer).
+function unsignedSocket(baseUrl, address, until) {
+    return new Promise((resolve) => {
+        const { hostname, port } = new URL(baseUrl);
+        const socket = net.connect({ host: hostname, port: Number(port), localAddress: address });
+        let outcome = 'cut';
+        const timer = setTimeout(() => socket.destroy(), Math.max(0, until - performance.now()));
+        socket.on('error', () => {});
+        socket.once('data', (chunk) => {
+            if (/^HTTP\/1\.1 101 /.test(String(chunk))) outcome = 'held';
+            else {
+                outcome = 'refused';
+                socket.destroy();
+            }
+        });
+        socket.once('close', () => {
+            clearTimeout(timer);
+            resolve(outcome);
+        });
+        socket.write('GET /websocket HTTP/1.1\r\nHost: brindo\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n' +
+            'Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n');
+    });
+}
+
+// The server's health through the proxy, asked once a second from an address of its own until
+// told to stop; answers how many got no answer within 10 s.
+function healthWatch(baseUrl) {
+    let watching = true;
+    let asked = 0;
+    let unanswered = 0;
+    const done = (async () => {
+        while (watching) {
+            asked += 1;
+            const answer = await timedWithin(10_000, () => fromAddress(baseUrl, '127.0.0.3', 'GET', '/server/health'));
+            if (answer.status === 0) unanswered += 1;
+            await pause(1000);
+        }
+    })();
+    return async () => {
+        watching = false;
+        await done;
+        return { asked, unanswered };
+    };
+}
+
+// The server's liveness (/server/ping on its own port, as its supervisor asks it) once a second
+// until told to stop; answers the answers' times (an unanswered one counts its 10 s).
+function pingWatch() {
+    let watching = true;
+    const times = [];
+    const done = (async () => {
+        while (watching) {
+            const port = readFileSync(join(runDir, 'server-port'), 'utf8').trim();
+            const answer = await timedWithin(10_000, () => fromAddress(`http://127.0.0.1:${port}`, '127.0.0.1', 'GET', '/server/ping'));
+            times.push(answer.status === 0 ? 10_000 : answer.ms);
+            await pause(1000);
+        }
+    })();
+    return async () => {
+        watching = false;
+        await done;
+        return times.sort((a, b) => a - b);
+    };
+}
+
+// `n` shops of their own, each with an owner signed in; answers their tokens.
+async function benchShops(baseUrl, adminToken, n) {
+    const admin = (method, path, body) => call(baseUrl, adminToken, method, path, body).then((answer) => {
+        if (answer.status !== 200) throw new Error(`${method} ${path}: ${answer.text.slice(0, 200)}`);
+        return JSON.parse(answer.text).data;
+    });
+    const roles = JSON.parse(readFileSync(join(root, 'cloud', 'peer.json'), 'utf8')).roles;
+    const run = randomUUID().slice(0, 6);
+    const owners = [];
+    for (let i = 1; i <= n; i += 1) {
+        const shop = await admin('POST', '/items/Subscriptions', { business_name: `Toko Beban ${i}`, package: 'Pro', has_cloud_migration: false });
+        await admin('POST', '/items/Branches', { subscription: shop.id, name: 'Cabang Utama', is_active: true });
+        const password = randomUUID();
+        const email = `pemilik-${run}@beban-${i}.brindo.example.com`;
+        await admin('POST', '/users', { email, password, role: roles.owner, subscription: shop.id, status: 'active' });
+        owners.push({ email, password });
+    }
+    const tokens = [];
+    for (let i = 0; i < owners.length; i += 5) {
+        tokens.push(...await Promise.all(owners.slice(i, i + 5).map(async ({ email, password }) => {
+            for (let send = 1; send <= 10; send += 1) {
+                const answer = await call(baseUrl, null, 'POST', '/auth/login', { email, password });
+                if (answer.status === 200) return JSON.parse(answer.text).data.access_token;
+                await pause(1000);
+            }
+            throw new Error(`sign-in of ${email} refused`);
+        })));
+    }
+    return tokens;
+}
+
+// The CPU time (clock ticks) of the processes named, their reaped children's included.
+function ticksOf(pids) {
+    let ticks = 0;
+    for (const pid of pids) {
+        try {
+            const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+            ticks += Number(fields[11]) + Number(fields[12]) + Number(fields[13]) + Number(fields[14]);
+        } catch {
+            // ended meanwhile
+        }
+    }
+    return ticks;
+}
+
+// The stack's processes by part: the supervisor, the server, nginx's master and its workers.
+function stackPids() {
+    const pidIn = (name) => {
+        try {
+            return Number(readFileSync(join(runDir, name), 'utf8'));
+        } catch {
+            return null;
+        }
+    };
+    const proxy = pidIn('proxy.pid');
+    const workers = readdirSync('/proc').filter((entry) => /^[0-9]+$/.test(entry)).filter((entry) => {
+        try {
+            const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+            return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === proxy;
+        } catch {
+            return false;
+        }
+    }).map(Number);
+    return { supervisor: [pidIn('supervisor.pid')], server: [pidIn('server.pid')], nginx: [proxy, ...workers] };
+}
+
+async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
+    const account = credentials.tenants.other.users.owner;
+    const results = [];
+
+    if (runs('idle')) {
+        // Nothing sent: what the stack costs at rest, over a minute.
+        const pids = stackPids();
+        const before = Object.fromEntries(Object.entries(pids).map(([part, ids]) => [part, ticksOf(ids)]));
+        await pause(IDLE_MS);
+        const share = (part) => (100 * (ticksOf(pids[part]) - before[part])) / (IDLE_MS / 10); // 100 ticks a second
+        const parts = Object.keys(pids).map((part) => `${part} ${share(part).toFixed(2)} %`).join(', ');
+        const all = Object.keys(pids).reduce((sum, part) => sum + share(part), 0);
+        console.log(`${engine}: idle stack over ${IDLE_MS / 1000} s: ${all.toFixed(2)} % of a core (${parts})`);
+    }
+
+    if (runs('forged')) {
+        // The realtime path, where a named address was once taken for the caller's, and every
+        // other path of the entrance (the sign-in family's floods are the sign-in bursts'), each
+        // request naming the other shop's address as its own: nine in ten on the realtime path,
+        // the tenth on the others in turn.
+        const others = [['GET', '/items/Customers?limit=1'], ['GET', '/server/ping'], ['POST', '/api/public/self-order'],
+            ['GET', '/files'], ['GET', '/utils/import/Customers']];
+        const paths = Array.from({ length: 10 * others.length }, (_, i) =>
+            (i % 10 === 9 ? others[(i - 9) / 10] : ['GET', '/websocket']));
+        const from = addresses('127.0.14', 10);
+        let answers = [];
+        let sent = 0;
+        const burst = await duringShopBurst(baseUrl, reader, account, [async () => {
+            answers = await keptGoing(FORGERS, FORGED_MS, () => {
+                const [method, path] = paths[sent % paths.length];
+                sent += 1;
+                return forgedFrom(baseUrl, from[sent % from.length], OTHER_SHOP_ADDRESS, method, path);
+            });
+            return { status: 200 };
+        }]);
+        results.push({
+            label: 'forged forwarding headers',
+            name: `${FORGERS} senders for ${FORGED_MS / 1000} s from ${from.length} addresses, nine in ten requests on the ` +
+                `realtime path, the tenth on ${others.length} others, ` +
+                `each naming the other shop's address in X-Forwarded-For, X-Real-IP and Forwarded (${answers.length} ` +
+                `sent, ${countOf(answers, 429)} answered 429); the other shop's requests answered 429: ` +
+                `${[...burst.during, ...burst.signIns, ...burst.writes].filter((a) => a.status === 429).length}`,
+            burst,
+        });
+    }
+
+    if (runs('crowd')) {
+        const errorLog = join(runDir, 'proxy', 'error.log');
+        const notEnough = () => linesOf(errorLog).filter((line) => line.includes('worker_connections are not enough')).length;
+        const before = notEnough();
+        const counts = { held: 0, refused: 0, cut: 0 };
+        let stopHealth = null;
+        const crowd = async () => {
+            stopHealth = healthWatch(baseUrl);
+            const until = performance.now() + CROWD_MS;
+            await Promise.all(addresses('127.0.13', CROWD_ADDRESSES).flatMap((address) =>
+                Array.from({ length: CROWD_PER_ADDRESS }, async () => {
+                    // Opened again as soon as it is closed or refused.
+                    while (performance.now() < until) counts[await unsignedSocket(baseUrl, address, until)] += 1;
+                })));
+            return { status: 200 };
+        };
+        const burst = await duringShopBurst(baseUrl, reader, account, [crowd]);
+        const health = await stopHealth();
+        results.push({
+            label: 'crowd of unsigned sockets',
+            name: `${CROWD_PER_ADDRESS} unsigned sockets from each of ${CROWD_ADDRESSES} addresses, opened again when ` +
+                `closed, for ${CROWD_MS / 1000} s (${counts.held} upgraded, ${counts.refused} refused, ${counts.cut} cut ` +
+                `unanswered; the proxy logged "worker_connections are not enough" ${notEnough() - before} times; ` +
+                `${health.unanswered} of ${health.asked} health checks unanswered within 10 s)`,
+            burst,
+        });
+    }
+
+    if (runs('overload')) {
+        const tokens = await benchShops(baseUrl, server, SHOPS);
+        const restartsBefore = linesOf(join(runDir, 'restarts')).length;
+        const pidBefore = serverPid();
+        let load = null;
+        const stopPings = pingWatch();
+        const burst = await duringShopBurst(baseUrl, reader, account, [async () => {
+            load = await new Promise((resolve, reject) => {
+                const child = fork(fileURLToPath(import.meta.url), ['--shops', baseUrl], {
+                    env: { ...process.env, BRINDO_BENCH_TOKENS: JSON.stringify(tokens) },
+                });
+                child.once('message', resolve);
+                child.once('error', reject);
+            });
+            return { status: 200 };
+        }]);
+        const pings = await stopPings();
+        const restarts = linesOf(join(runDir, 'restarts')).slice(restartsBefore);
+        const { statuses, done } = load;
+        const of = (...codes) => codes.reduce((n, code) => n + (statuses[code] ?? 0), 0);
+        const other = Object.entries(statuses).filter(([code]) => !['200', '429', '503', '0', '502', '504'].includes(code));
+        results.push({
+            label: 'overload',
+            name: `${SHOPS} shops' owners reading and selling with no pause for ${OVERLOAD_MS / 1000} s (${done} answered, ` +
+                `${(done / (OVERLOAD_MS / 1000)).toFixed(0)} a second: ${of('200')} done, ${of('429', '503')} refused 429/503, ` +
+                `${of('0', '502', '504')} lost${other.length ? `, ${other.map(([c, n]) => `${n} answered ${c}`).join(', ')}` : ''}); ` +
+                `/server/ping on its own port answered in ${quantile(pings, 0.5).toFixed(0)} ms median, ${pings[pings.length - 1].toFixed(0)} ms ` +
+                `at most; the server restarted ${restarts.length} times${restarts.length ? ` (${restarts.join('; ')})` : ''}` +
+                `${serverPid() === pidBefore ? '' : ', its process replaced'}`,
+            burst,
+        });
+    }
+    return results;
+}
+
 // The server's descriptors once a burst has passed: waits (up to 30 s) until they are back within
 // a few of `idle`; answers the count and how long that took.
 async function descriptorsAfter(idle) {
@@ -846,6 +1165,8 @@ async function replay(engine) {
             });
         }
 
+        results.push(...await doorBursts(baseUrl, credentials, { server, reader }, engine));
+
         const aloneMs = (await saleProcess(baseUrl, owner)).ms;
         const aloneSignIn = await signInProcess(baseUrl, '127.0.0.1', otherOwner);
 
@@ -859,6 +1180,7 @@ async function replay(engine) {
             const ratio = (p95Of(burst.during) / idleP95).toFixed(1);
             console.log(`  other tenant's read, during the ${label}: ${summary(burst.during)}; p95 ${ratio} × idle`);
             if (burst.signIns) console.log(`  other tenant's sign-in, during the ${label}: ${summary(burst.signIns)}`);
+            if (burst.writes) console.log(`  other tenant's write, during the ${label}: ${summary(burst.writes)}`);
         }
     } finally {
         cloudPeer('stop', 'test');
@@ -891,7 +1213,7 @@ if (process.argv[2] === '--signer') {
         const began = performance.now();
         const answer = await callFrom(process.env.BRINDO_BENCH_FROM, process.argv[3], null, 'POST', '/auth/login',
             { email, password }).catch(() => ({ status: 0 }));
-        process.send({ ms: performance.now() - began, failed: answer.status !== 200 });
+        process.send({ ms: performance.now() - began, failed: answer.status !== 200, status: answer.status });
         await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
     }
     process.disconnect();
@@ -912,7 +1234,67 @@ if (process.argv[2] === '--sale') {
     process.send({ ms: performance.now() - startedAt, status: answer.status }, () => process.exit(0));
 }
 
-if (!['--reader', '--sale', '--sign-in', '--signer'].includes(process.argv[2])) {
+if (process.argv[2] === '--writer') {
+    // The other shop's writer: one customer created after another, at most five a second, until
+    // the bench says stop.
+    let writing = true;
+    process.once('message', () => {
+        writing = false;
+    });
+    const startedAt = performance.now();
+    while (writing && performance.now() - startedAt < LIMIT_MS) {
+        const next = performance.now() + 200;
+        const began = performance.now();
+        const answer = await callFrom(process.env.BRINDO_BENCH_FROM, process.argv[3], process.env.BRINDO_BENCH_TOKEN,
+            'POST', '/items/Customers', { name: 'Pelanggan Toko Lain' }).catch(() => ({ status: 0 }));
+        process.send({ ms: performance.now() - began, failed: answer.status !== 200, status: answer.status });
+        await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
+    }
+    process.disconnect();
+    process.exit(0);
+}
+if (process.argv[2] === '--shops') {
+    // Busy shops: each owner, from an address of her shop's own, reads her customers and sells,
+    // the next request as soon as the last is answered, for OVERLOAD_MS; sends back the statuses.
+    const tokens = JSON.parse(process.env.BRINDO_BENCH_TOKENS);
+    const baseUrl = process.argv[3];
+    const statuses = {};
+    let done = 0;
+    const until = performance.now() + OVERLOAD_MS;
+    const send = (token, from, i) => {
+        const read = i % 2 === 0;
+        return new Promise((resolve) => {
+            const text = read ? undefined : JSON.stringify({
+                version: 1, checkout_id: randomUUID(), operations: customerCreates(1),
+            });
+            const request = http.request(new URL(read ? '/items/Customers?limit=20&fields=id,name&sort=-date_created'
+                : '/brindo-checkout/complete', baseUrl), {
+                method: read ? 'GET' : 'POST',
+                localAddress: from,
+                agent: false,
+                headers: { Authorization: `Bearer ${token}`, ...(text ? { 'Content-Type': 'application/json' } : {}) },
+            }, (response) => {
+                response.resume();
+                response.on('end', () => resolve(response.statusCode));
+                response.on('error', () => resolve(0));
+            });
+            request.on('error', () => resolve(0));
+            request.setTimeout(120_000, () => request.destroy());
+            request.end(text);
+        });
+    };
+    await Promise.all(tokens.map(async (token, s) => {
+        const from = `127.0.15.${s + 1}`;
+        for (let i = 0; performance.now() < until; i += 1) {
+            const status = await send(token, from, i);
+            statuses[status] = (statuses[status] ?? 0) + 1;
+            done += 1;
+        }
+    }));
+    process.send({ statuses, done }, () => process.exit(0));
+}
+
+if (!['--reader', '--sale', '--sign-in', '--signer', '--writer', '--shops'].includes(process.argv[2])) {
     const engines = process.argv.slice(2);
     const wanted = engines.length ? engines : ['sqlite', 'postgres'];
     for (const engine of wanted) {

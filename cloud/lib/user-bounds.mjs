@@ -5,7 +5,8 @@
 //   nothing but their connection (no body read, no database), and past `REQUESTS_WAITING`
 //   waiting ones a request is answered 429 at once (the application sends it again by itself);
 // - a user holds at most `SOCKETS_PER_USER` realtime sockets, and a socket at most one
-//   subscription per collection (the application makes one, to orders);
+//   subscription per collection (the application makes one, to orders); sockets that have not
+//   signed in yet are at most `UNSIGNED_SOCKETS_PER_ADDRESS` of one address;
 // - a tenant's files add up to at most the server's setting, and one upload carries at most the
 //   largest file the application makes (a backup archive, which it keeps on the device past
 //   32 MB).
@@ -23,6 +24,35 @@ export const REQUESTS_WAITING = 32;
 export const REQUESTS_PAUSE_MS = 20;
 // A till holds one socket; a few for a user signed in on a few, or reconnecting.
 export const SOCKETS_PER_USER = 4;
+// A till signs its socket in as soon as it opens, so a socket waits unsigned for a moment only: a
+// handful at once of one address covers a shop's tills behind it reconnecting together (those
+// past it try again 2 s later), and keeps a crowd's sockets, each holding two of the proxy's
+// connections for up to the 10 s a socket has to sign in, far below what fills the proxy.
+export const UNSIGNED_SOCKETS_PER_ADDRESS = 16;
+
+// How many of something each key holds at once, up to limit().
+export class KeyCounts {
+    constructor(limit) {
+        this.limit = limit;
+        this.held = new Map(); // key -> count
+    }
+
+    // One more for `key`: null when it holds as many already, else release(), which gives it
+    // back (once, however often it is called).
+    take(key) {
+        const count = this.held.get(key) ?? 0;
+        if (count >= this.limit()) return null;
+        this.held.set(key, count + 1);
+        let released = false;
+        return () => {
+            if (released) return;
+            released = true;
+            const left = this.held.get(key) - 1;
+            if (left > 0) this.held.set(key, left);
+            else this.held.delete(key);
+        };
+    }
+}
 
 export class UserRequests {
     // limits() answers {atOnce, waiting, pauseMs}.

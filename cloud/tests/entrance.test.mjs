@@ -1,15 +1,18 @@
 // The entrance every caller passes (the proxy of cloud/proxy/nginx.conf): a connection is held
 // only for a purpose. An upgrade to anything but the realtime socket is answered at once and
 // closed; a sender too slow for its time bound is cut, and meanwhile holds nothing of the
-// server's; after any such burst the server's descriptors are where they were. The server hears
-// the caller's address as the proxy saw it, whatever a header claims.
+// server's; after any such burst the server's descriptors are where they were. Sockets that have
+// not signed in are few per address, and the proxy has room for every address's bounds. The
+// server hears the caller's address as the proxy saw it on every path, whatever a header claims.
 
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
+import http from 'node:http';
 import net from 'node:net';
 import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 
+import { UNSIGNED_SOCKETS_PER_ADDRESS } from '../lib/user-bounds.mjs';
 import { admin, baseUrl, signIn, skip, until, userOf } from './peer.mjs';
 
 const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');
@@ -41,6 +44,9 @@ function connection(address, text, ms = 60000) {
     return { socket, ended };
 }
 
+const UPGRADE = 'GET /websocket HTTP/1.1\r\nHost: brindo\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n' +
+    'Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n';
+
 // Writes one byte of `bytes` a second until the connection is closed or they are all sent.
 async function drip(socket, bytes) {
     for (const byte of bytes) {
@@ -71,22 +77,68 @@ describe('the entrance', { skip }, () => {
             `back to the server's ${before} descriptors (${serverDescriptors()})`, 60000, 100);
     });
 
-    test('a realtime socket that never signs in is let go soon after its time to sign in', async () => {
+    test('realtime sockets that never sign in are few per address, and let go soon after their time to sign in', async () => {
         // A caller that opens sockets and then says nothing, not even to the server's closing.
-        const upgrade = 'GET /websocket HTTP/1.1\r\nHost: brindo\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n' +
-            'Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n';
-        const silent = Array.from({ length: 50 }, () => connection('127.0.6.40', upgrade, 25000));
+        const silent = Array.from({ length: 50 }, () => connection('127.0.6.40', UPGRADE, 25000));
         const answers = await Promise.all(silent.map(async ({ socket, ended }) => {
             const answer = await ended;
             socket.destroy();
             return answer;
         }));
-        for (const answer of answers) {
-            // Within its 10 s to sign in and a moment for its closing, not the 30 s more that
-            // the socket's closing would wait for a reply.
-            assert.notEqual(answer, null, 'still held 25 s after it opened');
-            assert.match(answer, /^HTTP\/1\.1 101 /);
+        // Within its 10 s to sign in and a moment for its closing, not the 30 s more that the
+        // socket's closing would wait for a reply; past the address's bound, refused at once.
+        assert.deepEqual(answers.filter((answer) => answer === null), [], 'still held 25 s after it opened');
+        const upgraded = answers.filter((answer) => /^HTTP\/1\.1 101 /.test(answer)).length;
+        assert.ok(upgraded >= 1 && upgraded <= UNSIGNED_SOCKETS_PER_ADDRESS,
+            `${upgraded} sockets of one address held before signing in`);
+        for (const answer of answers.filter((text) => !/^HTTP\/1\.1 101 /.test(text)))
+            assert.match(answer, /^HTTP\/1\.1 429 /);
+        // Once they are let go, the address opens one again.
+        const again = connection('127.0.6.40', UPGRADE, 25000);
+        assert.match(await again.ended, /^HTTP\/1\.1 101 /);
+    });
+
+    test('sockets past an address\'s unsigned ones are refused at once, and another address signs in beside them', async () => {
+        const held = Array.from({ length: 100 }, () => connection('127.0.6.41', UPGRADE, 30000));
+        try {
+            const first = await Promise.all(held.map(({ socket }) => new Promise((resolve) => {
+                socket.once('data', (chunk) => resolve(String(chunk).slice(0, 12)));
+                socket.once('close', () => resolve('closed'));
+            })));
+            const upgraded = first.filter((line) => line === 'HTTP/1.1 101').length;
+            assert.ok(upgraded <= UNSIGNED_SOCKETS_PER_ADDRESS, `${upgraded} of 100 held unsigned from one address`);
+            // A till elsewhere opens its socket and signs in meanwhile.
+            const { default: WebSocket } = await import('ws');
+            const owner = userOf('other', 'owner');
+            const token = await signIn(owner.email, owner.password);
+            const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`, { localAddress: '127.0.6.42' });
+            try {
+                const status = await new Promise((resolve, reject) => {
+                    socket.on('error', reject);
+                    socket.on('open', () => socket.send(JSON.stringify({ type: 'auth', access_token: token })));
+                    socket.on('message', (data) => resolve(JSON.parse(String(data)).status));
+                });
+                assert.equal(status, 'ok');
+            } finally {
+                socket.terminate();
+            }
+        } finally {
+            for (const { socket } of held) socket.destroy();
         }
+    });
+
+    test('the proxy has room for the connections every address may hold, from fifty addresses', () => {
+        // Each request on its way holds two of the proxy's connections: its caller's and its own
+        // to the server.
+        const config = readFileSync(join(runDir, 'proxy', 'nginx.conf'), 'utf8');
+        const number = (pattern) => Number(pattern.exec(config)?.[1]);
+        const workers = number(/^worker_processes\s+([0-9]+);/m);
+        const connections = number(/^\s*worker_connections\s+([0-9]+);/m);
+        const files = number(/^worker_rlimit_nofile\s+([0-9]+);/m);
+        const perAddress = number(/^\s*limit_conn\s+per_address\s+([0-9]+);/m);
+        assert.ok(workers * connections >= 2 * 50 * perAddress,
+            `${workers} × ${connections} connections for 50 addresses of ${perAddress} requests each`);
+        assert.ok(files >= connections, `${files} descriptors a worker for ${connections} connections`);
     });
 
     test('a sender too slow for its headers is cut, holding nothing of the server\'s meanwhile', async () => {
@@ -150,25 +202,121 @@ describe('the entrance', { skip }, () => {
         }
     });
 
-    test('the server hears the caller\'s address as the entrance saw it, whatever a header claims', async () => {
-        const user = userOf('demo', 'admin');
-        const body = JSON.stringify({ email: user.email, password: user.password });
-        const request = 'POST /auth/login HTTP/1.1\r\nHost: brindo\r\nConnection: close\r\n' +
-            `X-Forwarded-For: 10.9.8.7\r\nContent-Type: application/json\r\nContent-Length: ${Buffer.byteLength(body)}` +
-            `\r\n\r\n${body}`;
-        // Sent again after a 429 (other tests sign this user in too), as the application does.
-        let answer;
-        for (let send = 1; send <= 5; send += 1) {
-            answer = await connection('127.0.6.4', request).ended;
-            if (!/^HTTP\/1\.1 429 /.test(answer ?? '')) break;
-            await new Promise((resolve) => setTimeout(resolve, 1000));
+    test('the server hears the caller\'s address as the entrance saw it on every path, whatever a header claims', async () => {
+        // Each path nginx passes on, and what the server keeps of the address it read there.
+        // Everywhere but the sign-in family (whose rate nginx bounds first) that is its rate limiter:
+        // a caller whose requests it counted to another address would fill that address's window.
+        const rows = [
+            { location: '= /websocket', method: 'GET', path: '/websocket' },
+            { location: '~* ^/api/public(/|$)', method: 'POST', path: '/api/public/self-order' },
+            { location: '~* ^/files(/|$)', method: 'GET', path: '/files' },
+            { location: '~* ^/utils/import(/|$)', method: 'GET', path: '/utils/import/Customers' },
+            { location: '/', method: 'GET', path: '/items/Customers?limit=1' },
+            { location: '~* ^/auth(/|$)', signsIn: true },
+        ];
+        assert.deepEqual(rows.map((row) => row.location).sort(), proxiedLocations().sort(),
+            'every location that passes a request on is a row here');
+        for (const [i, row] of rows.entries()) {
+            const caller = `127.0.7.${10 + 2 * i}`;
+            const named = `127.0.7.${11 + 2 * i}`;
+            if (row.signsIn) {
+                await signsInAs(caller, named);
+                continue;
+            }
+            // The caller sends until the server's limiter refuses it (its window full), naming
+            // another address; then that address sends, and is not refused.
+            const refused = await untilLimited(caller, named, row.method, row.path);
+            assert.ok(refused, `${row.location}: the server's limiter never refused the caller`);
+            for (let n = 0; n < 3; n += 1) {
+                const answer = await send(named, {}, 'GET', '/server/ping');
+                assert.notEqual(answer.status, 429, `${row.location}: the server counted the caller's requests to ${named}`);
+            }
         }
-        assert.match(answer, /^HTTP\/1\.1 200 /);
-        const server = await admin();
-        const signIns = async (ip) => (await server.get(
-            `/activity?filter[action][_eq]=login&filter[user][_eq]=${user.id}&filter[ip][_eq]=${ip}&fields=id&limit=1`)).body.data;
-        assert.equal((await signIns('127.0.6.4')).length, 1);
-        assert.deepEqual(await signIns('10.9.8.7'), []);
-        assert.ok(await signIn(user.email, user.password));
     });
 });
+
+const FORGED = (address) => ({ 'X-Forwarded-For': address, 'X-Real-IP': address, Forwarded: `for=${address}` });
+
+// The locations of the proxy's configuration that pass requests on to the server.
+function proxiedLocations() {
+    const config = readFileSync(join(runDir, 'proxy', 'nginx.conf'), 'utf8');
+    const found = [];
+    const start = /^\s*location\s+([^{]+?)\s*\{/gm;
+    for (let match = start.exec(config); match; match = start.exec(config)) {
+        // The block's end, past quoted text (the proxy's own answers hold braces).
+        let depth = 1;
+        let at = start.lastIndex;
+        for (let quote = null; depth > 0 && at < config.length; at += 1) {
+            const c = config[at];
+            if (quote) quote = c === quote ? null : quote;
+            else if (c === "'" || c === '"') quote = c;
+            else if (c === '{') depth += 1;
+            else if (c === '}') depth -= 1;
+        }
+        if (/^\s*proxy_pass\s/m.test(config.slice(start.lastIndex, at))) found.push(match[1]);
+    }
+    return found;
+}
+
+const keptAlive = new Map(); // address -> agent
+
+// One request from `address` with `headers`; answers {status, code}.
+function send(address, headers, method, path, body) {
+    if (!keptAlive.has(address)) keptAlive.set(address, new http.Agent({ keepAlive: true, maxSockets: 32 }));
+    return new Promise((resolve) => {
+        const request = http.request(new URL(path, baseUrl), {
+            method, headers: { ...headers, ...(body ? { 'Content-Type': 'application/json' } : {}) },
+            agent: keptAlive.get(address), localAddress: address,
+        }, (response) => {
+            const chunks = [];
+            response.on('data', (chunk) => chunks.push(chunk));
+            response.on('end', () => {
+                let code = null;
+                try {
+                    code = JSON.parse(Buffer.concat(chunks).toString()).errors?.[0]?.extensions?.code ?? null;
+                } catch {
+                    // not JSON
+                }
+                resolve({ status: response.statusCode, code });
+            });
+            response.on('error', () => resolve({ status: 0 }));
+        });
+        request.on('error', () => resolve({ status: 0 }));
+        request.end(body);
+    });
+}
+
+// Sends from `caller`, naming `named` as the caller's address, 32 at a time, until the server's
+// rate limiter refuses one (at most 20 s); answers whether it did. (The proxy's own bound per
+// address is never reached at 32 at once.)
+async function untilLimited(caller, named, method, path) {
+    const deadline = Date.now() + 20000;
+    let limited = false;
+    await Promise.all(Array.from({ length: 32 }, async () => {
+        while (!limited && Date.now() < deadline) {
+            const answer = await send(caller, FORGED(named), method, path, method === 'POST' ? '{}' : undefined);
+            if (answer.status === 429) limited = true;
+        }
+    }));
+    return limited;
+}
+
+// A sign-in from `caller` naming `named`: the server records it from the caller's address.
+async function signsInAs(caller, named) {
+    const user = userOf('demo', 'admin');
+    const body = JSON.stringify({ email: user.email, password: user.password });
+    // Sent again after a 429 (other tests sign this user in too), as the application does.
+    let answer;
+    for (let n = 1; n <= 5; n += 1) {
+        answer = await send(caller, FORGED(named), 'POST', '/auth/login', body);
+        if (answer.status !== 429) break;
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+    assert.equal(answer.status, 200);
+    const server = await admin();
+    const signIns = async (ip) => (await server.get(
+        `/activity?filter[action][_eq]=login&filter[user][_eq]=${user.id}&filter[ip][_eq]=${ip}&fields=id&limit=1`)).body.data;
+    assert.equal((await signIns(caller)).length, 1);
+    assert.deepEqual(await signIns(named), []);
+    assert.ok(await signIn(user.email, user.password));
+}

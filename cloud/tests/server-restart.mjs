@@ -1,7 +1,9 @@
 // The server is kept running: its process, killed, is started again within seconds by the
 // supervisor of scripts/cloud-peer, with every write it answered kept; a process that is alive
-// but stops answering is started again too, and so is the proxy in front of it; "status" says
-// which and why. Two starts at once leave one server running.
+// but stops answering is started again too, within half a minute, and so is the proxy in front
+// of it; "status" says which and why. A server that answers, however long its database takes, is
+// left running, and watching it starts no process. With its supervisor gone, "status" says the
+// server is not watched. Two starts at once leave one server running.
 // It stops the test server's process, so it runs alone, after the other server tests (not named
 // *.test.mjs, so "node --test cloud/tests/" leaves it out; scripts/test runs it by name). Its
 // last test starts the test server anew (on the same engine), on another port.
@@ -21,6 +23,13 @@ const cloudPeer = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'scr
 const pidIn = (name) => Number(readFileSync(join(runDir, name), 'utf8'));
 const serverPid = () => pidIn('server.pid');
 const status = () => execFileSync(cloudPeer, ['status', 'test'], { encoding: 'utf8' });
+const restartLines = () => {
+    try {
+        return readFileSync(join(runDir, 'restarts'), 'utf8');
+    } catch {
+        return '';
+    }
+};
 
 // The processes that hold the proxy's listening socket, with their parents.
 function listeners() {
@@ -81,12 +90,83 @@ test('a server that dies is started again, every answered write kept', { skip },
     assert.match(status(), /^running http:\/\/127\.0\.0\.1:[0-9]+\nrestarted 1 time \(last at .*, after exit status 137\)\n$/);
 });
 
-test('a server that stops answering is started again', { skip }, async () => {
+test('watching the server starts no process', { skip }, async () => {
+    // Every process of the supervisor's session, sampled for 12 s: a check or a wait that ran a
+    // program of its own would show among them.
+    const session = (pid) => {
+        const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+        return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[3]);
+    };
+    const supervisor = pidIn('supervisor.pid');
+    const sid = session(supervisor);
+    const inSession = () => readdirSync('/proc').filter((entry) => /^[0-9]+$/.test(entry)).filter((entry) => {
+        try {
+            return session(entry) === sid;
+        } catch {
+            return false; // ended meanwhile
+        }
+    }).map(Number);
+    const known = new Set(inSession());
+    const started = new Set();
+    const deadline = Date.now() + 12000;
+    while (Date.now() < deadline) {
+        for (const pid of inSession()) if (!known.has(pid)) started.add(pid);
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    assert.deepEqual([...started], [], 'processes started by the supervisor while all was well');
+});
+
+test('a server whose database stalls, answering meanwhile, is left running', {
+    skip: skip || (readFileSync(join(runDir, 'engine'), 'utf8').trim() !== 'postgres' && 'the database runs inside the server'),
+}, async () => {
+    // The database's every process stopped for 55 s: the server's readiness waits on it, but the
+    // server itself answers, as a server does under a load its database cannot keep up with.
+    const before = serverPid();
+    const restarts = restartLines();
+    // (Each of the database's processes is a process group of its own.)
+    const postmaster = pidIn('db.pid');
+    const database = [postmaster, ...readdirSync('/proc').filter((entry) => /^[0-9]+$/.test(entry)).filter((entry) => {
+        try {
+            const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+            return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === postmaster;
+        } catch {
+            return false;
+        }
+    }).map(Number)];
+    const signal = (name) => {
+        for (const pid of database) {
+            try {
+                process.kill(pid, name);
+            } catch {
+                // ended
+            }
+        }
+    };
+    signal('SIGSTOP');
+    const stoppedAt = Date.now();
+    let ready = null;
+    try {
+        call(null, 'GET', '/server/health', undefined, {}, { timeoutMs: 120000 })
+            .finally(() => { ready = Date.now(); }).catch(() => {});
+        while (Date.now() < stoppedAt + 55000) {
+            const ping = await call(null, 'GET', '/server/ping', undefined, {}, { timeoutMs: 10000 });
+            assert.equal(ping.status, 200);
+            await new Promise((resolve) => setTimeout(resolve, 5000));
+        }
+    } finally {
+        signal('SIGCONT');
+    }
+    assert.ok(ready === null || ready - stoppedAt > 20000, 'the server\'s readiness did not wait for its database');
+    assert.equal(serverPid(), before, 'the server was started again');
+    assert.deepEqual(restartLines(), restarts);
+});
+
+test('a server that stops answering is started again within half a minute', { skip }, async () => {
     // Alive, but answering no one: as a process out of descriptors or stuck in a loop.
     const stuck = serverPid();
     process.kill(stuck, 'SIGSTOP');
-    // The watchdog's three checks take up to a minute; its restart a little more.
-    assert.ok(await answersAgain(stuck, 180000), 'the server did not answer again within three minutes');
+    // (Half a minute and the time a loaded machine takes to start the server.)
+    assert.ok(await answersAgain(stuck, 45000), 'the server did not answer again within 45 s');
     assert.match(status(), /\nrestarted 2 times \(last at .*, after [0-9]+ health checks in a row went unanswered\)\n$/);
     const owner = await session(userOf('demo', 'owner'));
     assert.equal((await owner.get('/items/Customers?limit=1&fields=id')).status, 200);
@@ -109,6 +189,24 @@ test('a proxy that dies is started again', { skip }, async () => {
     const now = pidIn('proxy.pid');
     const strays = listeners().filter(({ pid, parent }) => pid !== now && parent !== now);
     assert.deepEqual(strays, [], 'nginx processes left by the killed proxy');
+});
+
+test('with its supervisor gone, the server is said to be unwatched, and stop ends what is left', { skip }, async () => {
+    const server = serverPid();
+    const proxy = pidIn('proxy.pid');
+    process.kill(pidIn('supervisor.pid'), 'SIGKILL');
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.match(status(), /^running http:\/\/127\.0\.0\.1:[0-9]+\n(.*\n)*not watched: its supervisor is gone/);
+    execFileSync(cloudPeer, ['stop', 'test']);
+    const alive = (pid) => {
+        try {
+            process.kill(pid, 0);
+            return true;
+        } catch {
+            return false;
+        }
+    };
+    assert.deepEqual([server, proxy].filter(alive), [], 'left running by stop');
 });
 
 test('two starts at once: one starts the server, the other says so and leaves it running', { skip }, async () => {

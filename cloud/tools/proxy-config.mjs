@@ -6,7 +6,8 @@
 // passes a body the server would refuse for its size, nor refuses one it would take: the sign-in
 // family's and a guest's order's from lib/input-bounds.mjs, an upload's from the server's
 // FILES_MAX_UPLOAD_SIZE and the form around the file, an import's as the guard counts it,
-// everything else the server's MAX_PAYLOAD_SIZE. The rates and counts per address are the instance's (cloud/peer.json).
+// everything else the server's MAX_PAYLOAD_SIZE. The rates and counts per address are the instance's (cloud/peer.json),
+// and the proxy's connections are sized from them for a crowd of CROWD_ADDRESSES addresses.
 
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -24,6 +25,29 @@ const cloud = join(dirname(fileURLToPath(import.meta.url)), '..');
 export const UPLOAD_ENVELOPE = 64 * 1024;
 export const MAX_IMPORT_BYTES = 10 * 1024 * 1024;
 
+// The crowd the proxy has room for: this many addresses, each with its bound of requests on their
+// way (two connections each: the caller's, and the proxy's own to the server). A quarter more
+// covers connections not counted yet (headers on their way, kept-alive ones between requests)
+// and the uneven share of each worker; a worker's descriptors are those and its files.
+export const CROWD_ADDRESSES = 50;
+const SPARE_FILES = 1024;
+
+// Workers and their connections for `perAddress` requests at once, within `fileLimit` descriptors
+// a process may hold.
+export function workersFor(perAddress, fileLimit) {
+    const needed = Math.ceil(2 * CROWD_ADDRESSES * perAddress * 1.25);
+    const workers = Math.max(2, Math.ceil(needed / (fileLimit - SPARE_FILES)));
+    const connections = Math.ceil(needed / workers);
+    return { workers, connections, files: Math.min(fileLimit, connections + SPARE_FILES) };
+}
+
+// The most descriptors this machine lets a process hold (its hard limit, which nginx may raise
+// its own to).
+function fileLimit() {
+    const line = /^Max open files\s+\S+\s+(\S+)/m.exec(readFileSync('/proc/self/limits', 'utf8'));
+    return line && line[1] !== 'unlimited' ? Number(line[1]) : 1048576;
+}
+
 const smallBody = (...prefix) => {
     const found = SMALL_BODIES.find(([path]) => path.join('/') === prefix.join('/'));
     if (!found) throw new Error(`no body bound for /${prefix.join('/')}`);
@@ -37,14 +61,21 @@ export function proxySettings({ instance, proxyDir, port, serverPort, env = proc
     if (!proxy) throw new Error(`cloud/peer.json names no proxy settings for "${instance}"`);
     const serverBody = bytes.parse(env.MAX_PAYLOAD_SIZE ?? '1mb');
     const largestFile = bytes.parse(env.FILES_MAX_UPLOAD_SIZE ?? '33554433');
+    const { workers, connections, files } = workersFor(proxy.connectionsPerAddress, fileLimit());
     return {
         PROXY_DIR: proxyDir,
         PORT: Number(port),
         SERVER_PORT: Number(serverPort),
         CONNECTIONS_PER_ADDRESS: proxy.connectionsPerAddress,
+        CROWD_ADDRESSES,
+        WORKERS: workers,
+        WORKER_CONNECTIONS: connections,
+        WORKER_FILES: files,
         SIGN_IN_RATE: proxy.signInRate,
         SIGN_IN_BURST: proxy.signInBurst,
         SIGN_INS_AT_ONCE: proxy.signInsAtOnce,
+        SOCKET_OPEN_RATE: proxy.socketOpenRate,
+        SOCKET_OPEN_BURST: proxy.socketOpenBurst,
         DEFAULT_BODY: serverBody,
         SIGN_IN_BODY: Math.min(smallBody('auth'), serverBody),
         GUEST_BODY: Math.min(smallBody('api', 'public'), serverBody),

@@ -17,13 +17,25 @@ import isDirectusJWT from '@directus/api/utils/is-directus-jwt';
 import { verifyAccessJWT } from '@directus/api/utils/jwt';
 import cookieParser from 'cookie-parser';
 import parseUrl from 'parseurl';
+import proxyAddress from 'proxy-addr';
 
 // The server's own query parser, taken from its app once the app is built.
 let parseQuery = null;
 const parseCookies = cookieParser();
 
+// And its rule of which peers' X-Forwarded-For it trusts (IP_TRUST_PROXY: the proxy alone).
+let trustProxy = null;
+
 export function readQueriesAs(app) {
     parseQuery = app.get('query parser fn');
+    trustProxy = app.get('trust proxy fn');
+}
+
+// The caller's address as the server reads it for its rate limiter and its records (a request
+// its router never sees included, as an upgrade); its direct peer's until its rule is known.
+export function addressOf(req) {
+    const address = typeof trustProxy === 'function' ? proxyAddress(req, trustProxy) : req.socket?.remoteAddress;
+    return address?.startsWith('::ffff:') ? address.slice(7) : address ?? null;
 }
 
 // The token of a request as the server's middleware takes it, or null (none, or a request the

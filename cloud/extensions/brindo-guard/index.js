@@ -19,7 +19,8 @@
 //   the realtime socket, and reads name only what the role may read (request-gate.js); a write
 //   by query is the server's administrator's alone;
 // - one user's requests in flight, her realtime sockets and their subscriptions are bounded, and
-//   so are a tenant's uploads, each file and all together (user-bounds.js);
+//   so are a tenant's uploads, each file and all together, and an address's sockets that have
+//   not signed in yet (user-bounds.js);
 // - a tenant's full reads take turns (full-reads.js), and on PostgreSQL each statement of a
 //   tenant user's request has a time bound (lib/statement-bounds.mjs);
 // - a server flow that fails answers with its error's status instead of 200;
@@ -503,6 +504,14 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     });
     // Before the server does anything of a request.
     action('server.start', ({ server }) => boundRequests(server));
+    // Its supervisor asks whether it is alive over the channel it gave it (tools/supervise.mjs):
+    // answered from the event loop alone, however busy the database or the requests' queues.
+    action('server.start', () => {
+        if (typeof process.send !== 'function') return;
+        process.on('message', (message) => {
+            if (message === 'alive?') process.send('alive', () => {});
+        });
+    });
     // A read's failures reach the server's error answer untranslated (its writes' pass
     // database.error above): a statement stopped at its time bound is answered as such.
     init('routes.custom.after', ({ app }) => {

@@ -10,7 +10,9 @@
 //   uploads on their way; one cut off halfway leaves nothing behind;
 // - a user's realtime sockets, each signed in by an access token and hers for its life, and a
 //   socket's subscriptions: one per collection, counted on what the server holds; a socket the
-//   server closes is let go soon after, whether or not the caller answers the closing.
+//   server closes is let go soon after, whether or not the caller answers the closing;
+// - sockets that have not signed in yet, per address: past a handful, an upgrade is answered 429
+//   before a socket is made.
 
 import { useEnv } from '@directus/env';
 import { ContentTooLargeError, createError, InvalidPayloadError } from '@directus/errors';
@@ -18,14 +20,16 @@ import bytes from 'bytes';
 
 import { asServerRequest, asTenantRequest } from '../../lib/statement-bounds.mjs';
 import {
+    KeyCounts,
     REQUESTS_AT_ONCE,
     REQUESTS_PAUSE_MS,
     REQUESTS_WAITING,
     SOCKETS_PER_USER,
+    UNSIGNED_SOCKETS_PER_ADDRESS,
     UserRequests,
     UserSockets,
 } from '../../lib/user-bounds.mjs';
-import { signedInUser, tokenOf, userOfToken } from './caller.js';
+import { addressOf, signedInUser, tokenOf, userOfToken } from './caller.js';
 
 const LengthRequired = createError('LENGTH_REQUIRED', 'An upload says its length.', 411);
 const StorageFull = createError(
@@ -253,20 +257,43 @@ async function judgeSignIn(ws, message, accountabilityOf) {
     return refuse(tooManySockets(uid));
 }
 
+// Sockets not signed in yet, per address, and the place each such socket holds.
+const unsigned = new KeyCounts(() => UNSIGNED_SOCKETS_PER_ADDRESS);
+const unsignedPlaces = new WeakMap(); // socket -> release()
+
+const tooManyUnsigned = JSON.stringify({
+    errors: [{
+        message: 'Too many connections of this address are waiting to sign in; try again in a moment.',
+        extensions: { code: 'TOO_MANY_CONNECTIONS' },
+    }],
+});
+
 // Each socket's sign-ins are judged before the server reads them; the socket's later messages
-// wait for the judgement, in order. accountabilityOf(token) is the server's own reading of a
-// token. wss: the server's socket server.
+// wait for the judgement, in order. A socket holds a place of its address's unsigned ones from
+// its upgrade until it signs in or closes; past them the upgrade is answered 429 at once.
+// accountabilityOf(token) is the server's own reading of a token. wss: the server's socket server.
 export function boundSocketSignIns(wss, accountabilityOf) {
     if (!wss || typeof wss.handleUpgrade !== 'function')
         throw new Error('brindo-guard: the realtime socket is not the one this knows; not starting');
     const handleUpgrade = wss.handleUpgrade.bind(wss);
-    wss.handleUpgrade = (request, socket, head, done) =>
+    wss.handleUpgrade = (request, socket, head, done) => {
+        const release = unsigned.take(addressOf(request));
+        if (!release) {
+            socket.end('HTTP/1.1 429 Too Many Requests\r\nRetry-After: 1\r\nConnection: close\r\n' +
+                'Content-Type: application/json; charset=utf-8\r\n' +
+                `Content-Length: ${Buffer.byteLength(tooManyUnsigned)}\r\n\r\n${tooManyUnsigned}`);
+            setTimeout(() => socket.destroy(), CLOSING_MS).unref();
+            return;
+        }
+        socket.once('close', release);
         handleUpgrade(request, socket, head, (ws) => {
+            unsignedPlaces.set(ws, release);
             letGoAfterClosing(ws);
             guardSignIns(ws, accountabilityOf);
             ws.once('close', () => sockets.leave(ws));
             done(ws);
         });
+    };
 }
 
 // A socket the server closes (its time to sign in over, a refusal) is let go a moment after its
@@ -312,6 +339,7 @@ function guardSignIns(ws, accountabilityOf) {
 // she holds as many already. A socket that signs in as the caller of its upgrade request (its
 // token in the address or cookie) is counted here; one that signs in by a message already was.
 export function socketSignedIn(client) {
+    unsignedPlaces.get(client)?.();
     const accountability = client.accountability;
     if (!accountability?.user || accountability.admin === true) return;
     if (sockets.join(client, accountability.user)) return;
