@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -291,16 +292,15 @@ TEST_F(BackupPageTest, ALoneBackupRowStandsAsHighAsInALongListAtTheTopOfItsCard)
             BackupPage page(container, true, &host);
             page.resize(size);
             page.show();
+            (void)waitUntil([&] { return page.rowRestoreButtons().size() == records.size(); });
+            // Laid out as the next frame shows it: every layout request answered.
+            for (int pass = 0; pass < 8; ++pass)
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QList<QRect> found;
-            (void)waitUntil([&] {
-                found.clear();
-                for (QAbstractButton *button : page.rowRestoreButtons()) {
-                    QWidget *row = button->parentWidget();
-                    found << QRect(row->mapTo(page.mainCard(), QPoint()), row->size());
-                }
-                return found.size() == records.size() && page.mainCard()->height() > 0;
-            });
-            QApplication::processEvents();
+            for (QAbstractButton *button : page.rowRestoreButtons()) {
+                QWidget *row = button->parentWidget();
+                found << QRect(row->mapTo(page.mainCard(), QPoint()), row->size());
+            }
             std::sort(found.begin(), found.end(),
                       [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
             const int below = found.isEmpty() ? 0 : page.mainCard()->height() - found.last().bottom();

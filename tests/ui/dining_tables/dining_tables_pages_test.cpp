@@ -22,7 +22,9 @@
 #include "ui/dining_tables/dining_ui_support.h"
 #include "support/wait.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
@@ -266,16 +268,22 @@ TEST_F(DiningTablesUiTest, ALoneTableRowStandsAsHighAsInALongListAtTheTopOfTheLi
             AppRouterView view(container);
             auto *page = openPage<DiningTableSettingsPage>(
                 container, view, QStringLiteral("/settingsTablesPage"), size);
-            QList<QRect> found;
-            (void)waitUntil([&] {
-                found.clear();
-                for (QWidget *card : page->findChildren<QWidget *>(
-                         QStringLiteral("tableSettingsCard"))) {
+            const auto cards = [page] {
+                QList<QWidget *> visible;
+                for (QWidget *card :
+                     page->findChildren<QWidget *>(QStringLiteral("tableSettingsCard"))) {
                     if (card->isVisible())
-                        found << QRect(card->mapTo(page, QPoint()), card->size());
+                        visible << card;
                 }
-                return found.size() == shown.size();
-            });
+                return visible;
+            };
+            (void)waitUntil([&] { return cards().size() == shown.size(); });
+            // Laid out as the next frame shows it: every layout request answered.
+            for (int pass = 0; pass < 8; ++pass)
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QList<QRect> found;
+            for (QWidget *card : cards())
+                found << QRect(card->mapTo(page, QPoint()), card->size());
             std::sort(found.begin(), found.end(),
                       [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
             // The list's heading's bottom: the rows begin under it.
