@@ -6,9 +6,56 @@ import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 
 import { freshTenant } from './loyalty-peer.mjs';
-import { admin as adminSession, call, session, skip, tenant, uniqueText, userOf } from './peer.mjs';
+import {
+    admin as adminSession,
+    baseUrl,
+    call,
+    session,
+    skip,
+    tenant,
+    uniqueText,
+    userOf,
+} from './peer.mjs';
 
 const tokenOf = (url) => new URL(url).searchParams.get('token');
+
+// A till's realtime socket as the application opens it: signed in and subscribed to its
+// tenant's orders. `created()` answers the ids of the orders it was told of, once a telling.
+async function tillSocket(who, tenantId) {
+    const { default: WebSocket } = await import('ws');
+    const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`);
+    const heard = [];
+    await new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error('the socket did not subscribe')), 30000);
+        const fail = (error) => {
+            clearTimeout(timer);
+            reject(error);
+        };
+        socket.on('error', fail);
+        socket.on('open', () => socket.send(JSON.stringify({ type: 'auth', access_token: who.token })));
+        socket.on('message', (data) => {
+            const message = JSON.parse(String(data));
+            if (message.type === 'ping') {
+                socket.send(JSON.stringify({ type: 'pong' }));
+            } else if (message.type === 'auth' && message.status === 'ok') {
+                const query = { filter: { subscription: { _eq: tenantId } }, fields: ['id'], limit: 1 };
+                socket.send(JSON.stringify({ type: 'subscribe', collection: 'Orders', uid: 'Orders', query }));
+            } else if (message.type === 'auth') {
+                fail(new Error(JSON.stringify(message)));
+            } else if (message.type === 'subscription' && message.event === 'init') {
+                clearTimeout(timer);
+                resolve();
+            } else if (message.type === 'subscription') {
+                heard.push(message);
+            }
+        });
+    });
+    const idsOf = (message) => [message.data ?? []].flat().map((row) => String(row?.id ?? row));
+    return {
+        created: () => heard.filter((m) => m.event === 'create').flatMap(idsOf),
+        close: () => socket.terminate(),
+    };
+}
 
 describe('self-order service', { skip }, () => {
     let owner;
@@ -105,6 +152,8 @@ describe('self-order service', { skip }, () => {
         assert.equal(row.dining_table, table);
         assert.equal(row.source, 'SelfOrder');
         assert.equal(row.status, 'Incoming');
+        // A table's guest eats in: the till's lists read the type the order carries.
+        assert.equal(row.order_type, 'DineIn');
         assert.equal(row.self_order_payment_status, 'Unpaid');
         assert.equal(row.self_order_customer_name, 'Budi');
         assert.equal(row.note, 'cepat');
@@ -158,6 +207,7 @@ describe('self-order service', { skip }, () => {
         const stored = (await owner.get(`/items/Orders/${first}`)).body.data;
         assert.equal(stored.status, 'Saved');
         assert.equal(stored.dining_table, table);
+        assert.equal(stored.order_type, 'DineIn');
         // Keyed as a till's own rows are, so that a till's sale completes it in place.
         assert.equal(stored.local_id, first);
         const lines = await owner.get(
@@ -180,6 +230,48 @@ describe('self-order service', { skip }, () => {
         assert.equal(voided.status, 'Void');
         assert.equal(voided.self_order_rejection_reason, 'Stok habis');
         assert.equal((await review(owner, second, 'approve')).body.data.applied, false);
+    });
+
+    test('an order that waited without its type takes it when approved', async () => {
+        const { raw } = await issuedTable();
+        const waiting = (await submit(raw, [{ item: tea, qty: 1 }])).body.data.order_id;
+        // As an order placed before the server set the type is stored.
+        const root = await adminSession();
+        assert.equal((await root.patch(`/items/Orders/${waiting}`, { order_type: null })).status, 200);
+        assert.equal((await review(owner, waiting, 'approve')).body.data.applied, true);
+        assert.equal((await owner.get(`/items/Orders/${waiting}`)).body.data.order_type, 'DineIn');
+    });
+
+    test('every guest order reaches a subscribed till once', async () => {
+        // A tenant of its own: no other test's orders reach the socket.
+        const shop = await freshTenant(['owner']);
+        const root = await adminSession();
+        const shopBranch = await root.create('Branches', {
+            name: uniqueText('Cabang'), subscription: shop.tenant,
+        });
+        const product = await shop.owner.create('Products', { name: 'Kopi' });
+        const item = await shop.owner.create('Items', { product, name: 'Kopi', price: 5000 });
+        const table = await shop.owner.create('DiningTables', {
+            branch: shopBranch, name: uniqueText('Meja'),
+        });
+        const raw = tokenOf((await token(shop.owner, table, 'issue')).body.data.url);
+        const till = await tillSocket(shop.owner, shop.tenant);
+        try {
+            const placed = [];
+            for (let i = 0; i < 10; i += 1) {
+                const answer = await submit(raw, [{ item, qty: 1 }]);
+                assert.equal(answer.status, 200, answer.text);
+                placed.push(answer.body.data.order_id);
+            }
+            const deadline = Date.now() + 15000;
+            while (till.created().length < placed.length && Date.now() < deadline)
+                await new Promise((resolve) => setTimeout(resolve, 50));
+            // Time for a second telling of any order to arrive too.
+            await new Promise((resolve) => setTimeout(resolve, 500));
+            assert.deepEqual([...till.created()].sort(), [...placed].sort());
+        } finally {
+            till.close();
+        }
     });
 
     test('orders per table link are bounded, in parallel too; other tables order', async () => {

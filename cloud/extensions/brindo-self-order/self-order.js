@@ -5,6 +5,7 @@
 
 import { createHash, randomBytes } from 'node:crypto';
 
+import emitter from '@directus/api/emitter';
 import { ErrorCode, isDirectusError } from '@directus/errors';
 
 import { branchesOf, roleOf } from '../../lib/tenancy.mjs';
@@ -16,6 +17,7 @@ const TOKEN_ACTIONS = new Set(['issue', 'rotate', 'disable']);
 const REVIEW_ACTIONS = new Set(['approve', 'reject']);
 const MAX_LINES = 50;
 const MAX_QTY = 999;
+const DINE_IN = 'DineIn';
 // Items that are ingredients, not menu: never offered to a customer.
 const NOT_SOLD = new Set(['raw_material', 'material']);
 
@@ -56,6 +58,18 @@ async function staffOf(req, database) {
 // Writes as the server: the rights of the roles do not let anyone write these fields.
 function serverItems(context, schema, collection, knex) {
     return new context.services.ItemsService(collection, { schema, accountability: null, knex });
+}
+
+// Runs `work` in one transaction and tells the server's listeners of its writes only once it
+// has committed. Told inside it, a till's realtime subscription reads the row it is told of on
+// another connection (SQLite's reader) before the commit, finds nothing and tells the till
+// nothing. `work` gets the transaction and the options its writes take.
+async function committed(database, work) {
+    const told = [];
+    const writes = { bypassEmitAction: (event) => told.push(event) };
+    const result = await database.transaction((trx) => work(trx, writes));
+    for (const { event, meta, context } of told) emitter.emitAction(event, meta, context);
+    return result;
 }
 
 function qrFields(row) {
@@ -184,7 +198,7 @@ async function sellableItem(trx, table, id) {
 async function placeOrder(context, req, table, { customer, note, lines }) {
     const { database, getSchema } = context;
     const schema = req.schema ?? (await getSchema());
-    return database.transaction(async (trx) => {
+    return committed(database, async (trx, writes) => {
         const priced = [];
         for (const line of lines) {
             const item = await sellableItem(trx, table, line.item);
@@ -198,6 +212,8 @@ async function placeOrder(context, req, table, { customer, note, lines }) {
             subscription: table.subscription,
             branch: table.branch,
             dining_table: table.id,
+            // A table's guests eat in; the till's lists read the type from the order.
+            order_type: DINE_IN,
             source: 'SelfOrder',
             status: 'Incoming',
             incoming_at: now,
@@ -208,7 +224,7 @@ async function placeOrder(context, req, table, { customer, note, lines }) {
             ...customer,
             self_order_payment_status: 'Unpaid',
             is_deleted: false,
-        });
+        }, writes);
         await serverItems(context, schema, 'OrderItems', trx).createMany(
             priced.map((line) => ({
                 subscription: table.subscription,
@@ -222,6 +238,7 @@ async function placeOrder(context, req, table, { customer, note, lines }) {
                 note: line.note,
                 is_deleted: false,
             })),
+            writes,
         );
         return { ok: true, order_id: String(orderId), total };
     });
@@ -236,14 +253,14 @@ function keyOf(row) {
         : {};
 }
 
-async function keyLines(context, schema, trx, order) {
+async function keyLines(context, schema, trx, writes, order) {
     const lines = await trx('OrderItems')
         .select('id', 'local_id')
         .where({ orders: order.id, subscription: order.subscription });
     const items = serverItems(context, schema, 'OrderItems', trx);
     for (const line of lines) {
         const key = keyOf(line);
-        if (key.local_id) await items.updateOne(line.id, key);
+        if (key.local_id) await items.updateOne(line.id, key, writes);
     }
 }
 
@@ -259,7 +276,7 @@ export async function reviewOrder(req, context) {
     await ensureLedger(database);
 
     // Two decisions on one order never interleave: the first holds the order's row.
-    return database.transaction(async (trx) => {
+    return committed(database, async (trx, writes) => {
         const order = UUID.test(body.order_id)
             ? await trx('Orders')
                   .where({ id: body.order_id, subscription: caller.tenant })
@@ -284,11 +301,13 @@ export async function reviewOrder(req, context) {
                 ? {
                       status: 'Saved',
                       dining_table_claim_key: order.dining_table ?? null,
+                      // An order placed before the type was set takes it now.
+                      ...(order.order_type ? {} : { order_type: DINE_IN }),
                       ...keyOf(order),
                   }
                 : { status: 'Void', self_order_rejection_reason: reason };
         try {
-            await orders.updateOne(order.id, changes);
+            await orders.updateOne(order.id, changes, writes);
         } catch (error) {
             if (isDirectusError(error, ErrorCode.RecordNotUnique)) {
                 return {
@@ -303,9 +322,9 @@ export async function reviewOrder(req, context) {
             // An approved order becomes a sale of the day it was approved, with its number.
             if (!order.number) {
                 const number = await nextOrderNumber(trx, caller.tenant, shopDay(null));
-                await orders.updateOne(order.id, { number });
+                await orders.updateOne(order.id, { number }, writes);
             }
-            await keyLines(context, schema, trx, order);
+            await keyLines(context, schema, trx, writes, order);
         }
         return { ok: true, applied: true, status: changes.status };
     });

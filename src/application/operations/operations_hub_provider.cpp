@@ -76,6 +76,7 @@ const Provider<OperationsHubState>
 
 void refreshOperationsHub(ProviderContainer &container)
 {
+    refreshFeatureFlags(container);
     container.invalidate(selfOrderInboxProvider);
     container.invalidate(diningTableBoardProvider);
     container.invalidate(jobsProvider(false));

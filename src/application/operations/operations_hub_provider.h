@@ -37,5 +37,5 @@ struct OperationsHubState
 
 extern const Provider<OperationsHubState> operationsHubProvider;
 
-// Reads the hub's sources again (the job stages excepted).
+// Reads the hub's sources again (the job stages excepted), the module switches among them.
 void refreshOperationsHub(ProviderContainer &container);

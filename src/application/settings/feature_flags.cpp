@@ -35,6 +35,14 @@ const Provider<QString>
         return user ? user->subscription.value_or(QString()) : QString();
     });
 
+// Whether the switches can be read from the cloud now. Before the tenant's record has said
+// that its data lives in the cloud (a device's first sign-in) there is no cloud reader; the
+// switches are read again the moment there is one.
+const Provider<bool>
+    flagsCloudReadyProvider(QStringLiteral("flagsCloudReadyProvider"), [](ProviderRef &ref) {
+        return ref.watch(isOnlineProvider) && ref.watch(cloudReadApiProvider) != nullptr;
+    });
+
 QFuture<void> done()
 {
     QPromise<void> promise;
@@ -181,6 +189,8 @@ QFuture<void> FeatureFlagsNotifier::setEnabled(const QString &key, bool enabled)
 const Provider<FeatureFlagStore>
     featureFlagStoreProvider(QStringLiteral("featureFlagStoreProvider"), [](ProviderRef &ref) {
         const std::shared_ptr<SettingDao> settings = ref.watch(settingDaoProvider);
+        // A new store, and with it a new load, whenever the cloud becomes readable or stops.
+        (void)ref.watch(flagsCloudReadyProvider);
         const QPointer<ProviderContainer> container = &ref.container();
         FeatureFlagStore store;
         store.read = [settings](const QString &key) { return settings->getValue(key); };
@@ -218,6 +228,12 @@ const NotifierProvider<FeatureFlagsNotifier>
             flags->reload();
         return flags;
     });
+
+void refreshFeatureFlags(ProviderContainer &container)
+{
+    const std::shared_ptr<FeatureFlagsNotifier> flags = container.read(featureFlagsProvider);
+    flags->reloadFrom(flags->state());
+}
 
 const ProviderFamily<bool, QString>
     featureEnabledProvider(QStringLiteral("featureEnabledProvider"),

@@ -89,5 +89,8 @@ extern const Provider<FeatureFlagStore> featureFlagStoreProvider;
 // Read again whenever the signed-in user's tenant changes (from an empty map; another user of the
 // same tenant keeps the map) and after every commit to setting_general (from the map on show).
 extern const NotifierProvider<FeatureFlagsNotifier> featureFlagsProvider;
+// Reads the switches again (the cloud's too, when it can be read), keeping the map on show
+// meanwhile: the pages' refresh.
+void refreshFeatureFlags(ProviderContainer &container);
 // True only for a released key whose switch is on.
 extern const ProviderFamily<bool, QString> featureEnabledProvider;

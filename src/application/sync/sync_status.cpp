@@ -1,6 +1,7 @@
 #include "application/sync/sync_status.h"
 
-std::optional<SyncSummary> syncSummaryFor(AppMode mode, bool online, int pending, int dead)
+std::optional<SyncSummary> syncSummaryFor(AppMode mode, bool online, int pending, int dead,
+                                          bool socketsFull)
 {
     if (mode != AppMode::Pro)
         return std::nullopt;
@@ -10,5 +11,7 @@ std::optional<SyncSummary> syncSummaryFor(AppMode mode, bool online, int pending
         return SyncSummary{dead, pending, SyncState::Failed};
     if (pending != 0)
         return SyncSummary{0, pending, SyncState::Pending};
+    if (socketsFull)
+        return SyncSummary{0, 0, SyncState::NoLiveUpdates};
     return std::nullopt;
 }

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-enum class SyncState { Pending, Failed, Offline };
+enum class SyncState { Pending, Failed, Offline, NoLiveUpdates };
 
 struct SyncSummary
 {
@@ -15,7 +15,9 @@ struct SyncSummary
     bool operator==(const SyncSummary &) const = default;
 };
 
-// The top-bar indicator: offline outranks failed, failed outranks pending; none when all is in
-// the cloud or in lite. Counts that are loading or failed are passed as 0.
+// The top-bar indicator: offline outranks failed, failed outranks pending, and pending a realtime
+// socket refused for the account's sockets being all in use (`socketsFull`), which the sync
+// status page explains; none when all is in the cloud or in lite. Counts that are loading or
+// failed are passed as 0.
 [[nodiscard]] std::optional<SyncSummary> syncSummaryFor(AppMode mode, bool online, int pending,
-                                                        int dead);
+                                                        int dead, bool socketsFull = false);

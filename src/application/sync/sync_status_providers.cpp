@@ -165,6 +165,7 @@ const Provider<std::optional<SyncSummary>> syncStatusProvider(
         const bool online = ref.watch(isOnlineProvider);
         const int pending = countOf(ref.watch(pendingSyncCountProvider)->state());
         const int dead = countOf(ref.watch(deadSyncCountProvider)->state());
-        return syncSummaryFor(mode, online, pending, dead);
+        const bool socketsFull = ref.watch(socketsFullProvider)->state();
+        return syncSummaryFor(mode, online, pending, dead, socketsFull);
     },
     true);

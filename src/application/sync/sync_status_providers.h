@@ -38,6 +38,6 @@ extern const NotifierProvider<FutureNotifier<std::optional<SyncDatabaseFile::Set
 // self-order inbox's): every socket the account may hold is in use by its other devices. False
 // without a connection, and once one holds.
 extern const NotifierProvider<ValueNotifier<bool>> socketsFullProvider;
-// The top-bar summary; none in lite and when everything is in the cloud. Never fails: a count
-// that is loading for the first time or failed counts as 0.
+// The top-bar summary; none in lite and when everything is in the cloud while the realtime
+// socket holds. Never fails: a count that is loading for the first time or failed counts as 0.
 extern const Provider<std::optional<SyncSummary>> syncStatusProvider;

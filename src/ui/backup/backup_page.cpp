@@ -159,9 +159,11 @@ BackupPage::BackupPage(ProviderContainer &container, bool inShell, QWidget *pare
     actions->setSpacing(8);
     m_backup = new BdButton(QStringLiteral("Buat Backup"), BdButtonVariant::Primary);
     m_backup->setObjectName(QStringLiteral("backupCreateButton"));
+    m_backup->setIcon(BdIcons::icon(BdIcon::Backup));
     m_fileRestore = new BdButton(QStringLiteral("Pulihkan dari Berkas di Perangkat"),
                                  BdButtonVariant::Secondary);
     m_fileRestore->setObjectName(QStringLiteral("backupFileRestoreButton"));
+    m_fileRestore->setIcon(BdIcons::icon(BdIcon::Folder));
     actions->addWidget(m_backup);
     actions->addWidget(m_fileRestore);
     column->addWidget(m_actionBar);

@@ -43,6 +43,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QRgb paidGreen = 0xFF2E7D32;
@@ -133,43 +135,54 @@ public:
     MethodCard(const SettingPaymentMethod &method, const QString &accountLine, bool selected,
                QWidget *parent)
         : BdTappable(parent)
-        , m_selected(selected)
+        , m_name(method.name)
     {
         setObjectName(QStringLiteral("paymentMethod_") + method.name);
-        setMinimumWidth(methodCardMinWidth);
-        const AppTheme &theme = AppTheme::current();
-        const QRgb fore = selected ? theme.colors.surface : theme.colors.onSurface;
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 10, 12, 10);
         layout->setSpacing(4);
-        auto *icon = new BdIconLabel(this);
-        icon->setIcon(BdIcons::icon(paymentMethodIcon(method.name)));
-        icon->setIconSize(22);
-        QLabel *label = text(method.label, AppTextRole::LabelLarge, this);
-        if (selected)
-            bold(label);
-        QLabel *account = text(accountLine, AppTextRole::BodySmall, this);
-        for (QWidget *w : {static_cast<QWidget *>(label), static_cast<QWidget *>(account)}) {
-            QPalette palette = w->palette();
-            palette.setColor(QPalette::WindowText, toColor(fore));
-            w->setPalette(palette);
-            w->setStyleSheet(QStringLiteral("color: %1;").arg(toColor(fore).name()));
-        }
-        if (selected)
-            icon->setStyleSheet(QStringLiteral("color: %1;").arg(toColor(fore).name()));
-        layout->addWidget(icon, 0, Qt::AlignLeft);
-        layout->addWidget(label);
-        layout->addWidget(account);
-        // Wide enough for both lines in the fonts the style sheet gives them.
+        m_icon = new BdIconLabel(this);
+        m_icon->setIcon(BdIcons::icon(paymentMethodIcon(method.name)));
+        m_icon->setIconSize(22);
+        m_label = text(method.label, AppTextRole::LabelLarge, this);
+        m_account = text(accountLine, AppTextRole::BodySmall, this);
+        layout->addWidget(m_icon, 0, Qt::AlignLeft);
+        layout->addWidget(m_label);
+        layout->addWidget(m_account);
+        // Wide enough for both lines in the fonts the style sheet gives them, the label bold as
+        // when chosen, so that a choice moves no card.
+        setSelected(true);
         int textWidth = 0;
-        for (QLabel *line : {label, account}) {
+        for (QLabel *line : {m_label, m_account}) {
             line->ensurePolished();
             textWidth = std::max(textWidth, line->sizeHint().width());
         }
         setMinimumWidth(std::max(methodCardMinWidth, textWidth + 24));
+        setSelected(selected);
     }
 
+    [[nodiscard]] const QString &name() const { return m_name; }
     [[nodiscard]] bool isSelected() const { return m_selected; }
+
+    void setSelected(bool selected)
+    {
+        m_selected = selected;
+        setProperty("selected", selected);
+        const AppTheme &theme = AppTheme::current();
+        const QColor fore = toColor(selected ? theme.colors.surface : theme.colors.onSurface);
+        QFont font = m_label->font();
+        font.setBold(selected);
+        m_label->setFont(font);
+        for (QLabel *line : {m_label, m_account}) {
+            QPalette palette = line->palette();
+            palette.setColor(QPalette::WindowText, fore);
+            line->setPalette(palette);
+            line->setStyleSheet(QStringLiteral("color: %1;").arg(fore.name()));
+        }
+        m_icon->setStyleSheet(selected ? QStringLiteral("color: %1;").arg(fore.name())
+                                       : QString());
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -188,7 +201,47 @@ protected:
     }
 
 private:
-    bool m_selected;
+    QString m_name;
+    BdIconLabel *m_icon = nullptr;
+    QLabel *m_label = nullptr;
+    QLabel *m_account = nullptr;
+    bool m_selected = false;
+};
+
+// The methods' row, scrolled sideways on a narrow screen: it keeps the chosen card in view,
+// when chosen and whenever the row is laid out again.
+class MethodRow final : public QScrollArea
+{
+public:
+    void keepInView(QWidget *card)
+    {
+        m_kept = card;
+        bringIntoView();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        bringIntoView();
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        QScrollArea::showEvent(event);
+        bringIntoView();
+    }
+
+private:
+    void bringIntoView()
+    {
+        if (!m_kept || !widget())
+            return;
+        if (QLayout *cards = widget()->layout())
+            cards->activate();
+        ensureWidgetVisible(m_kept, 8, 0);
+    }
+
+    QPointer<QWidget> m_kept;
 };
 
 } // namespace
@@ -663,6 +716,7 @@ void PaymentPage::refreshMethods()
     if (online)
         return;
     bdClearLayout(m_methodsLayout);
+    m_methodRow = nullptr;
     const AsyncValue<QList<SettingPaymentMethod>> &methods =
         m_container.read(activePaymentMethodsProvider)->state();
     if (methods.hasError()) {
@@ -688,6 +742,7 @@ void PaymentPage::refreshMethods()
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(8);
+    auto *scroll = new MethodRow;
     for (const SettingPaymentMethod &method : PaymentMethods::sorted(methods.value())) {
         QString accountLine = QStringLiteral("Akun belum diatur");
         if (method.receiptAccount && !method.receiptAccount->isEmpty()) {
@@ -701,14 +756,16 @@ void PaymentPage::refreshMethods()
                 }
             }
         }
-        auto *card = new MethodCard(method, accountLine, method.name == m_selectedMethod, row);
+        const bool chosen = method.name == m_selectedMethod;
+        auto *card = new MethodCard(method, accountLine, chosen, row);
         const QString name = method.name;
         card->setOnTap([this, name] { selectMethod(name); });
         rowLayout->addWidget(card);
+        if (chosen)
+            scroll->keepInView(card);
     }
     // The cards keep their natural width; the row scrolls sideways.
     row->adjustSize();
-    auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(false);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -716,12 +773,37 @@ void PaymentPage::refreshMethods()
     scroll->setWidget(row);
     scroll->setFixedHeight(row->height() + scroll->horizontalScrollBar()->sizeHint().height() + 4);
     m_methodsLayout->addWidget(scroll);
+    m_methodRow = scroll;
+}
+
+bool PaymentPage::markSelectedMethod()
+{
+    // The row is a MethodRow and its direct children its cards (neither class has meta-object
+    // data of its own to cast by).
+    if (!m_methodRow || !m_methodRow->widget())
+        return false;
+    auto *row = static_cast<MethodRow *>(m_methodRow.data());
+    QList<MethodCard *> cards;
+    for (BdTappable *card :
+         row->widget()->findChildren<BdTappable *>(Qt::FindDirectChildrenOnly))
+        cards << static_cast<MethodCard *>(card);
+    const auto chosen = std::find_if(cards.begin(), cards.end(), [this](const MethodCard *card) {
+        return card->name() == m_selectedMethod;
+    });
+    if (chosen == cards.end())
+        return false;
+    for (MethodCard *card : cards)
+        card->setSelected(card == *chosen);
+    row->keepInView(*chosen);
+    return true;
 }
 
 void PaymentPage::selectMethod(const QString &name)
 {
     m_selectedMethod = name;
-    refreshMethods();
+    // The row stays where the cashier scrolled it; only the marks move.
+    if (!markSelectedMethod())
+        refreshMethods();
     refreshAction();
 }
 

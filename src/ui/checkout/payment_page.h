@@ -14,6 +14,7 @@ class BdTextField;
 class LoyaltyMemberCard;
 class ProviderContainer;
 class QLabel;
+class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
 struct CartState;
@@ -50,6 +51,9 @@ private:
     void rebuild();
     void refreshSummary();
     void refreshMethods();
+    // Marks the chosen method's card in the row on show and brings it into view; false when
+    // the row does not hold it.
+    bool markSelectedMethod();
     void refreshAction();
     void watchPaymentInfo();
     void scheduleDefaults();
@@ -78,6 +82,7 @@ private:
     QLabel *m_totalValue = nullptr;
     QWidget *m_methodsHost = nullptr;
     QVBoxLayout *m_methodsLayout = nullptr;
+    QPointer<QScrollArea> m_methodRow;
     QWidget *m_methodLabel = nullptr;
     QWidget *m_paidNotice = nullptr;
     BdTextField *m_paid = nullptr;

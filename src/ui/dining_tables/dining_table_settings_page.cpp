@@ -18,6 +18,7 @@
 #include "ui/core/widgets/bd_icon_label.h"
 #include "ui/core/widgets/bd_icons.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_stack.h"
 #include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_switch_tile.h"
 #include "ui/core/widgets/bd_text_field.h"
@@ -31,7 +32,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -181,7 +181,7 @@ DiningTableSettingsPage::DiningTableSettingsPage(ProviderContainer &container, Q
 
     m_heading = new SettingsSectionHeading(QStringLiteral("Daftar meja"), QString());
 
-    m_faces = new QStackedWidget;
+    m_faces = new BdStack;
     auto *noBranch =
         new BdEmptyState(BdIcons::icon(BdIcon::Store), QStringLiteral("Belum ada cabang aktif"));
     noBranch->setObjectName(QStringLiteral("noBranchState"));
@@ -189,7 +189,7 @@ DiningTableSettingsPage::DiningTableSettingsPage(ProviderContainer &container, Q
         QStringLiteral("Pilih cabang aktif terlebih dahulu dari pengaturan akun."));
     m_faces->addWidget(noBranch);
 
-    m_listFaces = new QStackedWidget;
+    m_listFaces = new BdStack;
     auto *empty =
         new BdEmptyState(BdIcons::icon(BdIcon::TableRestaurant), QStringLiteral("Belum ada meja"));
     empty->setObjectName(QStringLiteral("noTablesState"));

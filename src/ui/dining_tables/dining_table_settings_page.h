@@ -12,10 +12,10 @@
 class BdAsyncView;
 class BdButton;
 class BdEmptyState;
+class BdStack;
 class BdSwitchTile;
 class BdTextField;
 class ProviderContainer;
-class QStackedWidget;
 class QVBoxLayout;
 class SettingsSectionHeading;
 struct RoutePageContext;
@@ -83,9 +83,9 @@ private:
     ProviderContainer &m_container;
     BdSwitchTile *m_switch = nullptr;
     SettingsSectionHeading *m_heading = nullptr;
-    QStackedWidget *m_faces = nullptr;
+    BdStack *m_faces = nullptr;
     BdAsyncView *m_async = nullptr;
-    QStackedWidget *m_listFaces = nullptr;
+    BdStack *m_listFaces = nullptr;
     QVBoxLayout *m_list = nullptr;
     BdButton *m_add = nullptr;
     QList<DiningTable> m_tables;

@@ -16,7 +16,9 @@
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_icon_label.h"
 #include "ui/core/widgets/bd_icons.h"
+#include "ui/core/widgets/bd_tab_bar.h"
 #include "ui/core/widgets/bd_tappable.h"
+#include "ui/core/widgets/bd_text_label.h"
 #include "ui/core/widgets/bd_top_bar_action.h"
 #include "ui/core/navigation/branch_page_title.h"
 #include "application/finance/finance_actions.h"
@@ -159,10 +161,8 @@ FinancePage::FinancePage(ProviderContainer &container, QWidget *parent)
     auto *phoneColumn = new QVBoxLayout(m_phone);
     phoneColumn->setContentsMargins(0, 0, 0, 0);
     phoneColumn->setSpacing(0);
-    m_tabs = new QTabBar;
+    m_tabs = new BdTabBar(BdTabBar::Fit::Fill);
     m_tabs->setObjectName(QStringLiteral("financeTabs"));
-    m_tabs->setExpanding(true);
-    m_tabs->setDrawBase(true);
     m_tabs->addTab(QStringLiteral("Ringkasan"));
     m_tabs->addTab(QStringLiteral("Riwayat Transaksi"));
     m_phoneStack = new QStackedWidget;
@@ -183,6 +183,7 @@ FinancePage::FinancePage(ProviderContainer &container, QWidget *parent)
         m_phoneStack->setCurrentIndex(index);
     });
     phoneColumn->addWidget(m_tabs);
+    phoneColumn->addWidget(bdRule(Qt::Horizontal));
     phoneColumn->addWidget(m_phoneStack, 1);
 
     m_tablet = new QWidget;

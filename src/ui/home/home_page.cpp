@@ -31,6 +31,7 @@
 #include "application/home/dashboard_providers.h"
 #include "application/pro/cloud_migration_providers.h"
 #include "application/reports/report_providers.h"
+#include "application/settings/feature_flags.h"
 #include "domain/reports/report_labels.h"
 #include "ui/pro/cloud_migration_notice.h"
 #include "ui/reports/sales_tab.h"
@@ -748,6 +749,7 @@ HomeDashboard *HomePage::dashboard() const
 
 void HomePage::refresh()
 {
+    refreshFeatureFlags(m_container);
     if (HomeDashboard *board = dashboard())
         board->refresh();
 }

@@ -15,6 +15,7 @@
 #include "domain/pos/pos_layout.h"
 #include "ui/pos/cart_review_panel.h"
 #include "ui/pos/pos_cart_actions.h"
+#include "ui/pos/pos_menu_row.h"
 #include "application/settings/feature_flags.h"
 
 #include <QHBoxLayout>
@@ -40,6 +41,19 @@ QString orderTypeLabel(OrderType type)
         return QStringLiteral("Delivery");
     }
     return {};
+}
+
+BdIcon orderTypeIcon(OrderType type)
+{
+    switch (type) {
+    case OrderType::DineIn:
+        return BdIcon::TableRestaurant;
+    case OrderType::Takeaway:
+        return BdIcon::LocalMall;
+    case OrderType::Delivery:
+        return BdIcon::LocalShipping;
+    }
+    return BdIcon::LocalMall;
 }
 
 // An icon in a 32-pixel square of the primary container colour.
@@ -201,9 +215,13 @@ PosOrderContextBar::PosOrderContextBar(ProviderContainer &container, QWidget *pa
     customer->setObjectName(QStringLiteral("customerItem"));
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("orderTypeMenu"));
+    // Rows of 48, as the till's other menu has.
     for (const OrderType type : {OrderType::DineIn, OrderType::Takeaway, OrderType::Delivery}) {
-        QAction *action = menu->addAction(orderTypeLabel(type));
-        connect(action, &QAction::triggered, this, [this, type] { chooseOrderType(int(type)); });
+        const QPointer<PosOrderContextBar> self(this);
+        (void)addPosMenuRow(menu, {orderTypeIcon(type), orderTypeLabel(type)}, [self, type] {
+            if (self)
+                self->chooseOrderType(int(type));
+        });
     }
     auto *orderType = new ContextItem(QStringLiteral("Tipe order"), nullptr);
     orderType->setOnTap(

@@ -10,14 +10,12 @@
 #include "ui/pos/pos_cart_actions.h"
 #include "ui/pos/pos_cart_side.h"
 #include "ui/pos/pos_catalog_view.h"
+#include "ui/pos/pos_menu_row.h"
 #include "application/products/product_providers.h"
 #include "application/settings/feature_flags.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QWidgetAction>
 
 namespace {
 
@@ -30,69 +28,6 @@ bool cartEmpty(ProviderContainer &container)
 {
     return container.read(cartProvider)->state().isEmpty();
 }
-
-// One 48-high menu row: a 20-px icon, a 12-px gap, the text and, for the stock filter, its
-// switch, which takes no touches of its own.
-class PosMenuRow final : public QWidget
-{
-public:
-    PosMenuRow(const PosMenuEntry &entry, std::function<void()> onTap)
-        : m_entry(entry)
-        , m_onTap(std::move(onTap))
-    {
-        setObjectName(QStringLiteral("posMenuRow"));
-        setFixedHeight(48);
-        setMinimumWidth(220);
-        setEnabled(entry.enabled);
-        setAccessibleName(entry.text);
-        setMouseTracking(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const AppTheme &theme = AppTheme::current();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (m_hovered && m_entry.enabled)
-            painter.fillRect(rect(), toColor(theme.colors.surfaceContainerHighest));
-        QColor color = m_entry.color.value_or(toColor(theme.colors.onSurface));
-        if (!m_entry.enabled)
-            color.setAlphaF(0.38);
-        BdIcons::paint(painter, QRectF(16, (height() - 20) / 2.0, 20, 20), m_entry.icon, color);
-        painter.setFont(theme.text.style(AppTextRole::BodyLarge).font());
-        painter.setPen(color);
-        const int switchRoom = m_entry.switchOn ? 40 + 12 : 0;
-        const QRect textBox(16 + 20 + 12, 0, width() - 48 - 16 - switchRoom, height());
-        painter.drawText(
-            textBox, Qt::AlignVCenter | Qt::AlignLeft,
-            painter.fontMetrics().elidedText(m_entry.text, Qt::ElideRight, textBox.width()));
-        if (m_entry.switchOn)
-            paintPosSwitch(painter, QRectF(width() - 16 - 40, height() / 2.0 - 11, 40, 22),
-                           *m_entry.switchOn, m_entry.enabled);
-    }
-    void enterEvent(QEnterEvent *) override
-    {
-        m_hovered = true;
-        update();
-    }
-    void leaveEvent(QEvent *) override
-    {
-        m_hovered = false;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())
-            && m_entry.enabled && m_onTap)
-            m_onTap();
-    }
-
-private:
-    PosMenuEntry m_entry;
-    std::function<void()> m_onTap;
-    bool m_hovered = false;
-};
 
 } // namespace
 
@@ -216,16 +151,14 @@ void PosOverflowMenu::open()
     for (const PosMenuEntry &entry : entries()) {
         if (entry.value == PosMenu::StockOnly)
             menu->addSeparator();
-        auto *action = new QWidgetAction(menu);
         const PosMenu value = entry.value;
         const QPointer<PosOverflowMenu> self(this);
-        action->setDefaultWidget(new PosMenuRow(entry, [self, menu, value] {
-            menu->close();
-            if (self)
-                self->select(value);
-        }));
-        action->setEnabled(entry.enabled);
-        menu->addAction(action);
+        (void)addPosMenuRow(
+            menu, {entry.icon, entry.text, entry.enabled, entry.color, entry.switchOn},
+            [self, value] {
+                if (self)
+                    self->select(value);
+            });
     }
     // Below the button, its right edge on the button's: the button sits at the window's edge.
     const QPoint corner = m_button->mapToGlobal(QPoint(m_button->width(), m_button->height()));

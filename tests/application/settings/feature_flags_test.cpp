@@ -26,7 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <stdexcept>
 
 namespace {
@@ -353,4 +356,69 @@ TEST(FeatureFlagsTest, SwitchesFollowTheirTableAndStoreACloudValueOnlyOnce)
     }).waitForFinished();
     EXPECT_TRUE(waitUntil([&] { return tables; }));
     EXPECT_TRUE(production);
+}
+
+TEST(FeatureFlagsTest, CloudSwitchesAreReadOnceTheCloudReadIsReadyAndOnARefresh)
+{
+    // A device's first sign-in: the user is there before the tenant's record has said that its
+    // data lives in the cloud, so the cloud read comes only later.
+    Switches switches;
+    const auto cloud = std::make_shared<FakeCloudReadApi>();
+    // The cloud's switches, read on workers.
+    std::mutex guard;
+    std::map<std::string, std::string> cloudSwitches{{kTables.toStdString(), "1"},
+                                                     {kSelfOrder.toStdString(), "1"}};
+    cloud->onAnyList([&](const FakeCloudReadApi::Read &read) {
+        const std::string key = read.filter["name"]["_eq"].get<std::string>();
+        const std::lock_guard lock(guard);
+        const auto found = cloudSwitches.find(key);
+        return found == cloudSwitches.end()
+                   ? QList<Json>()
+                   : QList<Json>{Json{{"name", key}, {"value", found->second}}};
+    });
+    const auto ready = std::make_shared<ValueNotifier<bool>>(false);
+    const NotifierProvider<ValueNotifier<bool>> readyProvider(
+        QStringLiteral("cloudReadReadyForTest"), [ready](ProviderRef &) { return ready; });
+    ProviderContainer container;
+    container.overrideWithValue(
+        authControllerProvider,
+        std::make_shared<AuthSessionNotifier>(AuthSessionState{userOf("u-1", "t-1"), true}));
+    container.overrideWithValue(settingDaoProvider, switches.dao);
+    container.overrideWithValue<std::shared_ptr<SyncRecorder>>(syncRecorderProvider,
+                                                               switches.recorder);
+    container.overrideWithValue(isOnlineProvider, true);
+    container.overrideWith<std::shared_ptr<CloudReadApi>>(
+        cloudReadApiProvider,
+        [cloud, &readyProvider](ProviderRef &ref) -> std::shared_ptr<CloudReadApi> {
+            return ref.watch(readyProvider)->state() ? cloud : nullptr;
+        });
+    bool tables = false;
+    bool selfOrder = false;
+    bool jobs = false;
+    QObject context;
+    container.listen<bool>(
+        featureEnabledProvider(kTables), &context, [&](const bool &on) { tables = on; }, true);
+    container.listen<bool>(
+        featureEnabledProvider(kSelfOrder), &context, [&](const bool &on) { selfOrder = on; },
+        true);
+    const QString kJobs = QStringLiteral("feature_job_status_enabled");
+    container.listen<bool>(
+        featureEnabledProvider(kJobs), &context, [&](const bool &on) { jobs = on; }, true);
+    ASSERT_TRUE(loaded(*container.read(featureFlagsProvider)));
+    EXPECT_TRUE(staysFalse([&] { return tables || !cloud->lists().isEmpty(); }));
+
+    ready->set(true);
+    ASSERT_TRUE(waitUntil([&] { return tables && selfOrder; }));
+    EXPECT_EQ(switches.dao->getValue(kSelfOrder), QStringLiteral("1"));
+
+    // Switched on on another device meanwhile: the pages' refresh reads the cloud again, and
+    // the switches on show stay on while it does.
+    {
+        const std::lock_guard lock(guard);
+        cloudSwitches[kJobs.toStdString()] = "1";
+    }
+    refreshFeatureFlags(container);
+    EXPECT_TRUE(tables);
+    EXPECT_TRUE(waitUntil([&] { return jobs; }));
+    EXPECT_TRUE(tables && selfOrder);
 }

@@ -27,6 +27,7 @@ struct Fixture
     {
         container.overrideWithValue(appModeProvider, mode);
         container.overrideWithValue(isOnlineProvider, online);
+        container.overrideWithValue(socketsFullProvider, socketsFull);
         container.overrideWith<std::shared_ptr<SyncDatabase>>(
             syncDatabaseProvider, [db = db](ProviderRef &) { return db; });
         container.overrideWith<std::shared_ptr<AppDatabase>>(
@@ -76,6 +77,8 @@ struct Fixture
     std::shared_ptr<SyncDatabase> db = std::make_shared<SyncDatabase>(
         std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
     SyncStore store{*db};
+    // Whether the server refuses the realtime socket for the account's sockets being in use.
+    std::shared_ptr<ValueNotifier<bool>> socketsFull = std::make_shared<ValueNotifier<bool>>();
     ProviderContainer container;
 };
 
@@ -127,6 +130,35 @@ TEST(SyncStatusProvidersTest, SummaryFromTheOutboxAndTheConnection)
         f.container.read(syncQueueRevisionProvider)->bump();
         ASSERT_TRUE(f.countsBecome(c.pending, c.dead));
         EXPECT_EQ(f.container.read(syncStatusProvider), c.summary);
+    }
+}
+
+TEST(SyncStatusProvidersTest, AllSocketsInUseShowsTheWayToTheSyncPage)
+{
+    const struct
+    {
+        const char *name;
+        bool full;
+        int pending;
+        std::optional<SyncSummary> summary;
+    } cases[] = {
+        {"free sockets, nothing queued", false, 0, std::nullopt},
+        {"free sockets, writes queued", false, 2, SyncSummary{0, 2, SyncState::Pending}},
+        {"every socket in use, nothing queued", true, 0, SyncSummary{0, 0, SyncState::NoLiveUpdates}},
+        // The queued writes' chip leads to the same page, which names both.
+        {"every socket in use, writes queued", true, 2, SyncSummary{0, 2, SyncState::Pending}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(AppMode::Pro);
+        for (int i = 0; i < c.pending; ++i)
+            f.queue(QStringLiteral("e%1").arg(i), i);
+        ASSERT_TRUE(f.countsBecome(c.pending, 0));
+        f.socketsFull->set(c.full);
+        EXPECT_EQ(f.container.read(syncStatusProvider), c.summary);
+        // A socket that holds again takes the chip away.
+        f.socketsFull->set(false);
+        EXPECT_EQ(f.container.read(syncStatusProvider).has_value(), c.pending > 0);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ui/core/widgets/bd_button.h"
 #include "ui/core/widgets/bd_confirm.h"
 #include "ui/core/widgets/bd_empty_state.h"
+#include "ui/core/widgets/bd_icons.h"
 #include "application/backup/backup_list_providers.h"
 #include "ui/backup/backup_dialogs.h"
 #include "ui/backup/exit_backup_dialog.h"
@@ -24,6 +25,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPromise>
 #include <QSemaphore>
@@ -224,6 +228,16 @@ TEST_F(BackupPageTest, ProTenantSeesOnlyTheCloudCard)
     EXPECT_TRUE(page.actionBar()->isHidden());
 }
 
+TEST_F(BackupPageTest, TheButtonsCarryABackupAndAFolderIcon)
+{
+    BackupPage page(container, true, &host);
+    const auto drawn = [](const QIcon &icon) { return icon.pixmap(24, 24).toImage(); };
+    ASSERT_FALSE(page.backupButton()->icon().isNull());
+    ASSERT_FALSE(page.fileRestoreButton()->icon().isNull());
+    EXPECT_EQ(drawn(page.backupButton()->icon()), drawn(BdIcons::icon(BdIcon::Backup)));
+    EXPECT_EQ(drawn(page.fileRestoreButton()->icon()), drawn(BdIcons::icon(BdIcon::Folder)));
+}
+
 TEST_F(BackupPageTest, OfflineShowsTheBlockAndKeepsButtons)
 {
     connectivity->setOnline(false);
@@ -256,6 +270,50 @@ TEST_F(BackupPageTest, CloudRowsAndDecliningAConfirmation)
     confirm->cancelButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !page.isBusy(); }));
     EXPECT_TRUE(page.rowRestoreButtons().first()->isEnabled());
+}
+
+TEST_F(BackupPageTest, ALoneBackupRowStandsAsHighAsInALongListAtTheTopOfItsCard)
+{
+    QList<Json> records;
+    container.overrideWith<std::shared_ptr<FutureNotifier<QList<Json>>>>(
+        backupListProvider, [&records](ProviderRef &) {
+            return std::make_shared<FutureNotifier<QList<Json>>>(
+                AsyncValue<QList<Json>>::data(records));
+        });
+    const auto record = [](const char *id) {
+        return Json{{"id", id}, {"uploaded_on", "2025-03-05T01:00:00.000Z"}, {"filesize", "2048"}};
+    };
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        // Each row's place in the card, and the room the card keeps under the last one.
+        const auto rows = [&](QList<Json> shown) {
+            records = std::move(shown);
+            host.resize(size);
+            BackupPage page(container, true, &host);
+            page.resize(size);
+            page.show();
+            (void)waitUntil([&] { return page.rowRestoreButtons().size() == records.size(); });
+            // Laid out as the next frame shows it: every layout request answered.
+            for (int pass = 0; pass < 8; ++pass)
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QList<QRect> found;
+            for (QAbstractButton *button : page.rowRestoreButtons()) {
+                QWidget *row = button->parentWidget();
+                found << QRect(row->mapTo(page.mainCard(), QPoint()), row->size());
+            }
+            std::sort(found.begin(), found.end(),
+                      [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+            const int below = found.isEmpty() ? 0 : page.mainCard()->height() - found.last().bottom();
+            return std::pair(found, below);
+        };
+        const auto [many, manyBelow] = rows({record("f1"), record("f2"), record("f3")});
+        const auto [one, oneBelow] = rows({record("f1")});
+        ASSERT_EQ(many.size(), 3);
+        ASSERT_EQ(one.size(), 1);
+        EXPECT_EQ(one.first().height(), many.first().height());
+        EXPECT_EQ(one.first().top(), many.first().top());
+        EXPECT_EQ(oneBelow, manyBelow);
+    }
 }
 
 TEST_F(BackupPageTest, BackupDialogOutcomes)

@@ -21,7 +21,10 @@
 #include "ui/checkout/payment_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -121,6 +124,38 @@ TEST_F(PaymentPageTest, ExactCashPaysTheCartAndOpensTheCompletedPageAboveTheFirs
     EXPECT_EQ(rows(QStringLiteral("SELECT account, amount FROM account_statements")),
               QStringList{QStringLiteral("acc-kas 36354")});
     EXPECT_FALSE(container.read(checkoutBusyProvider)->state());
+}
+
+// On a phone the row scrolls sideways: the method tapped stays in view and marked.
+TEST_F(PaymentPageTest, ATappedMethodStaysInViewAndMarked)
+{
+    fillExampleCart();
+    AppRouterView view(container);
+    PaymentPage *page = open(view, QSize(390, 844));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->selectedMethod() == QStringLiteral("cash"); }));
+    const auto card = [page](const char *name) {
+        return page->findChild<QWidget *>(QStringLiteral("paymentMethod_")
+                                          + QString::fromLatin1(name));
+    };
+    ASSERT_TRUE(waitUntil([&] { return card("B") && card("B")->isVisible(); }));
+    auto *row = qobject_cast<QScrollArea *>(card("B")->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(row, nullptr);
+    // Five cards do not fit the phone's width; the cashier swipes to the last and taps it.
+    ASSERT_GT(row->horizontalScrollBar()->maximum(), 0);
+    row->horizontalScrollBar()->setValue(row->horizontalScrollBar()->maximum());
+    QTest::mouseClick(card("B"), Qt::LeftButton, {}, card("B")->rect().center());
+    ASSERT_EQ(page->selectedMethod(), QStringLiteral("B"));
+    QApplication::processEvents();
+    QWidget *chosen = card("B");
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(chosen->property("selected").toBool());
+    EXPECT_FALSE(card("cash")->property("selected").toBool());
+    row = qobject_cast<QScrollArea *>(chosen->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(row, nullptr);
+    const QRect shown(chosen->mapTo(row->viewport(), QPoint()), chosen->size());
+    EXPECT_TRUE(row->viewport()->rect().contains(shown))
+        << shown.x() << " " << shown.right() << " in " << row->viewport()->width();
 }
 
 TEST_F(PaymentPageTest, AMethodMirroredFromTheCloudShowsWithoutAnyOtherWrite)

@@ -22,7 +22,9 @@
 #include "ui/dining_tables/dining_ui_support.h"
 #include "support/wait.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
@@ -30,6 +32,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace DiningUi;
 
@@ -252,6 +256,49 @@ TEST_F(DiningTablesUiTest, SettingsNameTheBranchAndGateQrOnSelfOrder)
         return qr && !qr->isEnabled();
     }));
     EXPECT_EQ(qr->toolTip(), QStringLiteral("Aktifkan Self Order terlebih dahulu"));
+}
+
+TEST_F(DiningTablesUiTest, ALoneTableRowStandsAsHighAsInALongListAtTheTopOfTheList)
+{
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        // Where each row stands in the list and how high it is, for one table and for three.
+        const auto rows = [&](const Tables &shown) {
+            publish(diningTablesProvider, tables, AsyncValue<Tables>::data(shown));
+            AppRouterView view(container);
+            auto *page = openPage<DiningTableSettingsPage>(
+                container, view, QStringLiteral("/settingsTablesPage"), size);
+            const auto cards = [page] {
+                QList<QWidget *> visible;
+                for (QWidget *card :
+                     page->findChildren<QWidget *>(QStringLiteral("tableSettingsCard"))) {
+                    if (card->isVisible())
+                        visible << card;
+                }
+                return visible;
+            };
+            (void)waitUntil([&] { return cards().size() == shown.size(); });
+            // Laid out as the next frame shows it: every layout request answered.
+            for (int pass = 0; pass < 8; ++pass)
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QList<QRect> found;
+            for (QWidget *card : cards())
+                found << QRect(card->mapTo(page, QPoint()), card->size());
+            std::sort(found.begin(), found.end(),
+                      [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+            // The list's heading's bottom: the rows begin under it.
+            const QWidget *heading = page->heading();
+            return std::pair(found, heading->mapTo(page, QPoint(0, heading->height())).y());
+        };
+        const auto [many, manyTop] =
+            rows({table("t1", "Meja 01"), table("t2", "Meja 02"), table("t3", "Meja 03")});
+        const auto [one, oneTop] = rows({table("t1", "Meja 01")});
+        ASSERT_EQ(many.size(), 3);
+        ASSERT_EQ(one.size(), 1);
+        EXPECT_EQ(one.first().height(), many.first().height());
+        EXPECT_LT(one.first().height(), 100);
+        EXPECT_EQ(one.first().top() - oneTop, many.first().top() - manyTop);
+    }
 }
 
 TEST_F(DiningTablesUiTest, TheFormChecksFirstAndTheRepositoryHasTheLastWord)

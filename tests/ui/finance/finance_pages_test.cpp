@@ -16,6 +16,7 @@
 #include "ui/core/widgets/bd_date_range_dialog.h"
 #include "ui/core/widgets/bd_dialog.h"
 #include "ui/core/widgets/bd_empty_state.h"
+#include "ui/core/widgets/bd_tab_bar.h"
 #include "ui/core/widgets/bd_icon_button.h"
 #include "ui/core/widgets/bd_infinite_list.h"
 #include "ui/core/widgets/bd_segmented.h"
@@ -258,6 +259,9 @@ TEST_F(FinancePagesTest, PhoneSummaryListsAccountsAndTheTotal)
     ASSERT_TRUE(waitUntil([&] { return page->shownLayout() == page->phoneLayout(); }));
     EXPECT_EQ(page->tabs()->tabText(0), QStringLiteral("Ringkasan"));
     EXPECT_EQ(page->tabs()->tabText(1), QStringLiteral("Riwayat Transaksi"));
+    // Drawn as every other tab row of the application.
+    EXPECT_NE(qobject_cast<BdTabBar *>(page->tabs()), nullptr);
+    EXPECT_EQ(page->tabs()->height(), BdTabBar::barHeight);
     EXPECT_EQ(page->totalLabel()->text(), QStringLiteral("Rp130.000"));
     ASSERT_EQ(page->accountTiles().size(), 2);
     EXPECT_EQ(page->accountTiles()[0]->name(), QStringLiteral("Bank BCA"));

@@ -28,6 +28,7 @@ constexpr const char *longName =
 
 enum class Shot {
     List,
+    OneRow,
     Offline,
     Pro,
     Backup,
@@ -48,16 +49,19 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
     session.enableAll();
     ProviderContainer &container = session.container;
     container.overrideWith<std::shared_ptr<FutureNotifier<QList<Json>>>>(
-        backupListProvider, [](ProviderRef &) {
+        backupListProvider, [shot](ProviderRef &) {
+            QList<Json> records{Json{{"id", "f1"},
+                                     {"filename_download", longName},
+                                     {"uploaded_on", "2025-03-05T09:07:12.000Z"}},
+                                Json{{"id", "f2"},
+                                     {"filename_download", "Toko Sari-20250301.zip"},
+                                     {"uploaded_on", "2025-03-01T18:30:00.000Z"}},
+                                Json{{"id", "f3"}, {"filename_download", longName}},
+                                Json{{"id", "7c1e0d2a-legacy"}}};
+            if (shot == Shot::OneRow)
+                records = records.mid(0, 1);
             return std::make_shared<FutureNotifier<QList<Json>>>(
-                AsyncValue<QList<Json>>::data({Json{{"id", "f1"},
-                                                    {"filename_download", longName},
-                                                    {"uploaded_on", "2025-03-05T09:07:12.000Z"}},
-                                               Json{{"id", "f2"},
-                                                    {"filename_download", "Toko Sari-20250301.zip"},
-                                                    {"uploaded_on", "2025-03-01T18:30:00.000Z"}},
-                                               Json{{"id", "f3"}, {"filename_download", longName}},
-                                               Json{{"id", "7c1e0d2a-legacy"}}}));
+                AsyncValue<QList<Json>>::data(records));
         });
     container.overrideWith<std::shared_ptr<FutureNotifier<QList<LocalBackupFile>>>>(
         localBackupsProvider, [](ProviderRef &) {
@@ -149,6 +153,7 @@ int main(int argc, char **argv)
         Shot shot;
         const char *name;
     } shots[] = {{Shot::List, "list"},
+                 {Shot::OneRow, "one_row"},
                  {Shot::Offline, "offline"},
                  {Shot::Pro, "pro"},
                  {Shot::Backup, "backup"},

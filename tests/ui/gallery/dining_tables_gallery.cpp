@@ -26,7 +26,7 @@ using namespace DiningUi;
 
 namespace {
 
-enum class What { Board, Picker, Settings, Form, Qr, Inbox, Detail, Conflict, SelfOrder };
+enum class What { Board, Picker, Settings, SettingsOne, Form, Qr, Inbox, Detail, Conflict, SelfOrder };
 
 struct Shot
 {
@@ -68,7 +68,9 @@ bool render(const Shot &shot, const QString &folder)
     session.container.overrideWith<std::shared_ptr<FutureNotifier<QList<DiningTableBoardEntry>>>>(
         diningTableBoardProvider, [](ProviderRef &) { return answeredNotifier(board()); });
     session.container.overrideWith<std::shared_ptr<FutureNotifier<QList<DiningTable>>>>(
-        diningTablesProvider, [](ProviderRef &) { return answeredNotifier(tables()); });
+        diningTablesProvider, [what = shot.what](ProviderRef &) {
+            return answeredNotifier(what == What::SettingsOne ? tables().mid(0, 1) : tables());
+        });
     session.container.overrideWith<std::shared_ptr<FutureNotifier<QList<SelfOrderInboxItem>>>>(
         selfOrderInboxProvider, [](ProviderRef &) {
             return answeredNotifier(QList<SelfOrderInboxItem>{order("101", "Incoming", 90),
@@ -85,6 +87,7 @@ bool render(const Shot &shot, const QString &folder)
         router.go(QStringLiteral("/diningTablesPage"));
         break;
     case What::Settings:
+    case What::SettingsOne:
     case What::Form:
     case What::Qr:
         router.go(QStringLiteral("/settingsTablesPage"));
@@ -156,6 +159,8 @@ int main(int argc, char **argv)
         {"desktop_picker", desktop, What::Picker},
         {"phone_settings", phone, What::Settings},
         {"desktop_settings", desktop, What::Settings},
+        {"phone_settings_one", phone, What::SettingsOne},
+        {"desktop_settings_one", desktop, What::SettingsOne},
         {"phone_form", phone, What::Form},
         {"desktop_form", desktop, What::Form},
         {"phone_qr", phone, What::Qr},

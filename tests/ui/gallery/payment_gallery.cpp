@@ -32,6 +32,8 @@ enum class Extra {
     Refused,
     // Scrolled to the end of the page: the payment card, then the customer's loyalty card.
     Scrolled,
+    // Scrolled as Scrolled, and the last payment method tapped.
+    LastMethod,
     // The database fails the sale.
     Broken,
     // Another till sold the coffee meanwhile: the press cuts the cart and stops.
@@ -125,8 +127,22 @@ bool render(const Shot &shot, const QString &folder)
         showCustomerPicker(page, session.container);
         break;
     case Extra::Scrolled:
+    case Extra::LastMethod:
         for (QScrollArea *area : page->findChildren<QScrollArea *>())
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        if (shot.extra == Extra::LastMethod) {
+            if (!QTest::qWaitFor([page] { return page->selectedMethod().has_value(); }, 3000))
+                return false;
+            QWidget *last = nullptr;
+            for (QWidget *card : page->findChildren<QWidget *>()) {
+                if (card->objectName().startsWith(QStringLiteral("paymentMethod_"))
+                    && (!last || card->mapTo(page, QPoint()).x() > last->mapTo(page, QPoint()).x()))
+                    last = card;
+            }
+            if (!last)
+                return false;
+            QTest::mouseClick(last, Qt::LeftButton, {}, last->rect().center());
+        }
         break;
     case Extra::StockCut:
         // Without a customer, so that no loyalty card has to answer first.
@@ -194,6 +210,8 @@ int main(int argc, char **argv)
         {"desktop_refused", QSize(1280, 800), Extra::Refused},
         {"phone_scrolled", QSize(390, 844), Extra::Scrolled},
         {"desktop_scrolled", QSize(1280, 800), Extra::Scrolled},
+        {"phone_last_method", QSize(390, 844), Extra::LastMethod},
+        {"desktop_last_method", QSize(1280, 800), Extra::LastMethod},
         {"phone_database_failure", QSize(390, 844), Extra::Broken},
         {"desktop_database_failure", QSize(1280, 800), Extra::Broken},
         {"phone_stock_cut", QSize(390, 844), Extra::StockCut},

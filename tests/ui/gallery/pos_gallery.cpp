@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
 
@@ -39,6 +40,8 @@ enum class Extra {
     RetailSearch,
     RetailRefused,
     Menu,
+    // The order-type menu of the context bar, opened by its tap.
+    OrderTypeMenu,
     // A 200-character name in the cart: the phone's cart sheet, the desktop's order panel.
     LongName,
     // A customer and a table whose names are longer than their half of the context bar.
@@ -191,13 +194,20 @@ bool render(const Shot &shot, const QString &folder)
     PosOverflowMenu *overflow = view.findChild<PosOverflowMenu *>();
     if (shot.extra == Extra::Menu && overflow)
         overflow->open();
+    QWidget *orderType = view.findChild<QWidget *>(QStringLiteral("orderTypeItem"));
+    if (shot.extra == Extra::OrderTypeMenu && orderType && orderType->isVisible())
+        QTest::mouseClick(orderType, Qt::LeftButton, {}, orderType->rect().center());
     QTest::qWait(500);
     QPixmap picture = view.grab();
     // The popup is a window of its own: drawn over the page where it opened.
-    if (shot.extra == Extra::Menu && overflow && overflow->shownMenu()) {
+    QMenu *popup = nullptr;
+    if (shot.extra == Extra::Menu && overflow)
+        popup = overflow->shownMenu();
+    if (shot.extra == Extra::OrderTypeMenu)
+        popup = view.findChild<QMenu *>(QStringLiteral("orderTypeMenu"));
+    if (popup && popup->isVisible()) {
         QPainter painter(&picture);
-        painter.drawPixmap(view.mapFromGlobal(overflow->shownMenu()->pos()),
-                           overflow->shownMenu()->grab());
+        painter.drawPixmap(view.mapFromGlobal(popup->pos()), popup->grab());
     }
     return picture.save(QStringLiteral("%1/pos_%2.png").arg(folder, shot.name));
 }
@@ -216,6 +226,8 @@ int main(int argc, char **argv)
         {"phone_variants", QSize(390, 844), Extra::VariantSheet},
         {"phone_scan", QSize(390, 844), Extra::Scan},
         {"phone_menu", QSize(390, 844), Extra::Menu},
+        {"phone_order_type_menu", QSize(390, 844), Extra::OrderTypeMenu},
+        {"desktop_order_type_menu", QSize(1280, 800), Extra::OrderTypeMenu},
         {"desktop", QSize(1280, 800)},
         {"desktop_empty_cart", QSize(1280, 800), Extra::EmptyCart},
         {"desktop_variants", QSize(1280, 800), Extra::VariantSheet},

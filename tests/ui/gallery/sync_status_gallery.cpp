@@ -73,6 +73,7 @@ void fill(SyncStore &store)
 
 // Unreachable: a push that finds the network up and the cloud out of reach.
 // SocketsFull: the account's other devices hold every realtime socket it may have.
+// SocketsFullHome: the same with nothing queued, the home page showing: the top bar leads on.
 enum class Extra {
     None,
     Discard,
@@ -81,7 +82,8 @@ enum class Extra {
     AwaitingMigration,
     Unreachable,
     SetAside,
-    SocketsFull
+    SocketsFull,
+    SocketsFullHome
 };
 
 bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Extra::None)
@@ -90,8 +92,9 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
     session.setUp();
     session.setMode(AppMode::Pro);
     session.enableAll();
-    session.pending = SignedInContainer::count(18);
-    session.dead = SignedInContainer::count(4);
+    const bool nothingQueued = extra == Extra::SocketsFullHome;
+    session.pending = SignedInContainer::count(nothingQueued ? 0 : 18);
+    session.dead = SignedInContainer::count(nothingQueued ? 0 : 4);
     session.connectivity->kinds = {online ? ConnectionKind::Wifi : ConnectionKind::None};
     ProviderContainer &container = session.container;
     // A damaged sync file set aside two hours ago, kept beside the new one.
@@ -109,7 +112,8 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
             std::make_unique<DatabaseConnection>(QStringLiteral(":memory:")));
     }
     auto store = std::make_shared<SyncStore>(*db);
-    runAsync([store] { fill(*store); }).waitForFinished();
+    if (!nothingQueued)
+        runAsync([store] { fill(*store); }).waitForFinished();
     // A pro shop whose data has not been moved to the cloud yet.
     container.overrideWithValue(cloudDirectProvider, extra != Extra::AwaitingMigration);
     container.overrideWithValue(syncDatabaseProvider, db);
@@ -125,7 +129,7 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
     actions.fullResync = [] {};
     actions.store = store;
     container.overrideWithValue(syncStatusActionsProvider, std::optional(actions));
-    if (extra == Extra::SocketsFull)
+    if (extra == Extra::SocketsFull || nothingQueued)
         container.overrideWithValue(socketsFullProvider,
                                     std::make_shared<ValueNotifier<bool>>(true));
 
@@ -136,6 +140,10 @@ bool shoot(bool online, const QSize &size, const QString &path, Extra extra = Ex
     view.show();
     AppRouter &router = *container.read(routerProvider);
     router.go(QStringLiteral("/homePage"));
+    if (nothingQueued) {
+        settle(600);
+        return Gallery::save(view, path, false, size);
+    }
     router.push(QStringLiteral("/syncStatusPage"));
     settle(600);
     auto *status = view.findChild<SyncStatusPage *>();
@@ -187,6 +195,12 @@ int main(int argc, char **argv)
                 Extra::SocketsFull);
     ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_sockets_full.png"),
                 Extra::SocketsFull);
+    ok &= shoot(true, {390, 844},
+                folder + QStringLiteral("/sync_status_phone_home_sockets_full.png"),
+                Extra::SocketsFullHome);
+    ok &= shoot(true, {1280, 800},
+                folder + QStringLiteral("/sync_status_desktop_home_sockets_full.png"),
+                Extra::SocketsFullHome);
     ok &= shoot(true, {1280, 800}, folder + QStringLiteral("/sync_status_desktop_resync.png"),
                 Extra::Resync);
     ok &= shoot(true, {1280, 1500}, folder + QStringLiteral("/sync_status_desktop_whole.png"));

@@ -30,6 +30,7 @@
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -319,6 +320,33 @@ TEST(PosOrderContextBarTest, DineInGoesThroughTheTablePickerWhenTablesAreOn)
     bar->chooseOrderType(int(OrderType::Takeaway));
     EXPECT_EQ(bar->orderTypeText(), QStringLiteral("Takeaway"));
     EXPECT_FALSE(till.cart()->state().diningTableId);
+}
+
+TEST(PosOrderContextBarTest, TheOrderTypeMenuHasThreeRowsOf48)
+{
+    Till till;
+    till.tables(false);
+    Host host({390, 844});
+    auto *bar = host.show(new PosOrderContextBar(till.container));
+    auto *item = bar->findChild<QWidget *>(QStringLiteral("orderTypeItem"));
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = bar->findChild<QMenu *>(QStringLiteral("orderTypeMenu"));
+        return menu && menu->isVisible();
+    }));
+    const QList<QAction *> rows = menu->actions();
+    ASSERT_EQ(rows.size(), 3);
+    for (QAction *row : rows)
+        EXPECT_EQ(menu->actionGeometry(row).height(), 48) << row->text().toStdString();
+    // A row chooses its type.
+    const QPoint delivery = menu->actionGeometry(rows.last()).center();
+    QWidget *target = menu->childAt(delivery) ? menu->childAt(delivery) : menu;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(menu, delivery));
+    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+    EXPECT_EQ(till.cart()->state().orderType, OrderType::Delivery);
+    EXPECT_EQ(bar->orderTypeText(), QStringLiteral("Delivery"));
 }
 
 TEST(PosOrderContextBarTest, DineInIsSetAtOnceWithTablesOffAndTheCustomerShows)

@@ -52,6 +52,11 @@ std::optional<SyncIndicatorLook> syncIndicatorLook(const std::optional<SyncSumma
             summary->pending == 0 ? QStringLiteral("Mode luring — data dari penyimpanan lokal")
                                   : QStringLiteral("Luring — ") + QString::number(summary->pending)
                                         + QStringLiteral(" data tersimpan & menunggu sinkron")};
+    case SyncState::NoLiveUpdates:
+        return SyncIndicatorLook{
+            syncAmber, BdIcon::SyncDisabled, QStringLiteral("Tidak live"), 0,
+            QStringLiteral("Pesanan masuk tidak diperbarui langsung: semua perangkat akun ini "
+                           "sedang terhubung. Ketuk untuk detail.")};
     case SyncState::Pending:
         return SyncIndicatorLook{
             syncAmber, BdIcon::CloudSync, QStringLiteral("Sinkron…"), summary->pending,

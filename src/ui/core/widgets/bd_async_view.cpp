@@ -32,7 +32,7 @@ BdAsyncView::Mode BdAsyncView::modeOf(bool hasValue, bool hasError)
 }
 
 BdAsyncView::BdAsyncView(QWidget *content, QWidget *parent)
-    : QStackedWidget(parent)
+    : BdStack(parent)
     , m_content(content)
 {
     m_loading = centred(new BdLoading);

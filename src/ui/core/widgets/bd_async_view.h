@@ -1,8 +1,7 @@
 #pragma once
 
 #include "application/core/providers/async_value.h"
-
-#include <QStackedWidget>
+#include "ui/core/widgets/bd_stack.h"
 
 #include <exception>
 #include <functional>
@@ -12,8 +11,8 @@ class QLabel;
 
 // Shows an asynchronous value: a loading view until the first result, then the content (or the
 // error view with an optional "Coba lagi" button). A reload keeps showing the last result until
-// the new one arrives; an error wins over older data.
-class BdAsyncView final : public QStackedWidget
+// the new one arrives; an error wins over older data. It is as large as the view on show.
+class BdAsyncView final : public BdStack
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BdAsyncView)

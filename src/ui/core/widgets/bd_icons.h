@@ -97,6 +97,8 @@ enum class BdIcon : char16_t {
     Phone = 0xe0cd,
     Schedule = 0xe8b5,
     Bookmarks = 0xe98b,
+    Folder = 0xe2c7,
+    SyncDisabled = 0xe628,
 };
 
 namespace BdIcons {

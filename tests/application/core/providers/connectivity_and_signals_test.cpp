@@ -147,9 +147,16 @@ TEST(ChangeSignalsTest, BumpsCountUpAndStayPerCollection)
 
 TEST(SyncStatusTest, SummaryRules)
 {
-    EXPECT_EQ(syncSummaryFor(AppMode::Lite, false, 4, 2), std::nullopt);
+    EXPECT_EQ(syncSummaryFor(AppMode::Lite, false, 4, 2, true), std::nullopt);
     EXPECT_EQ(syncSummaryFor(AppMode::Pro, false, 0, 0), (SyncSummary{0, 0, SyncState::Offline}));
+    EXPECT_EQ(syncSummaryFor(AppMode::Pro, false, 0, 0, true),
+              (SyncSummary{0, 0, SyncState::Offline}));
     EXPECT_EQ(syncSummaryFor(AppMode::Pro, true, 5, 3), (SyncSummary{3, 5, SyncState::Failed}));
+    EXPECT_EQ(syncSummaryFor(AppMode::Pro, true, 0, 3, true), (SyncSummary{3, 0, SyncState::Failed}));
     EXPECT_EQ(syncSummaryFor(AppMode::Pro, true, 5, 0), (SyncSummary{0, 5, SyncState::Pending}));
+    EXPECT_EQ(syncSummaryFor(AppMode::Pro, true, 5, 0, true),
+              (SyncSummary{0, 5, SyncState::Pending}));
     EXPECT_EQ(syncSummaryFor(AppMode::Pro, true, 0, 0), std::nullopt);
+    EXPECT_EQ(syncSummaryFor(AppMode::Pro, true, 0, 0, true),
+              (SyncSummary{0, 0, SyncState::NoLiveUpdates}));
 }

@@ -1,8 +1,10 @@
 #include "ui/core/navigation/app_bar_account_action.h"
+#include "ui/core/navigation/router/app_router.h"
 #include "ui/core/navigation/connection_dot.h"
 #include "ui/core/navigation/self_order_inbox_indicator.h"
 #include "ui/core/navigation/sync_status_indicator.h"
 #include "ui/core/widgets/bd_badge.h"
+#include "application/sync/sync_status_providers.h"
 #include "support/signed_in_fixture.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,12 @@ TEST(SyncIndicatorLookTest, FromTheSummary)
          syncRed,
          "Luring 3",
          "Luring — 3 data tersimpan & menunggu sinkron"},
+        {"every socket of the account in use",
+         {0, 0, SyncState::NoLiveUpdates},
+         syncAmber,
+         "Tidak live",
+         "Pesanan masuk tidak diperbarui langsung: semua perangkat akun ini sedang terhubung. "
+         "Ketuk untuk detail."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +95,23 @@ TEST_F(TopBarIndicatorsTest, SyncChipFollowsTheOutbox)
     publish(deadSyncCountProvider, dead, AsyncValue<int>::data(0));
     connectivity->setOnline(false);
     EXPECT_EQ(chip.look()->text(), QStringLiteral("Luring"));
+}
+
+TEST_F(TopBarIndicatorsTest, SyncChipLeadsToTheSyncPageWhileEverySocketIsInUse)
+{
+    const auto full = std::make_shared<ValueNotifier<bool>>(false);
+    container.overrideWithValue(socketsFullProvider, full);
+    setMode(AppMode::Pro);
+    SyncStatusIndicator chip(container, &host);
+    EXPECT_TRUE(chip.isHidden());
+    full->set(true);
+    ASSERT_TRUE(chip.look());
+    EXPECT_FALSE(chip.isHidden());
+    EXPECT_EQ(chip.look()->text(), QStringLiteral("Tidak live"));
+    chip.activate();
+    EXPECT_EQ(container.read(routerProvider)->stack().last(), QStringLiteral("/syncStatusPage"));
+    full->set(false);
+    EXPECT_TRUE(chip.isHidden());
 }
 
 TEST_F(TopBarIndicatorsTest, SelfOrderBellNeedsTheModuleAndAWaitingOrder)

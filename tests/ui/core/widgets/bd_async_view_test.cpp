@@ -4,8 +4,10 @@
 #include "foundation/utils/app_exception.h"
 #include "ui/core/widgets/bd_button.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -95,4 +97,35 @@ TEST(BdAsyncViewTest, CustomLoadingViewReplacesTheMark)
     f.view.setLoadingView(skeleton);
     f.show(AsyncValue<int>::loading());
     EXPECT_EQ(f.view.currentWidget(), skeleton);
+}
+
+// A short result under a view whose error face is taller keeps its own height, where a layout
+// places it, whatever the width; the error, once shown, has its room.
+TEST(BdAsyncViewTest, TakesTheRoomOfTheFaceOnShow)
+{
+    ViewFixture f;
+    f.view.setOnRetry([] {});
+    f.content->setFixedHeight(40);
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(&f.view);
+    column->addStretch(1);
+    for (const int width : {390, 1280}) {
+        SCOPED_TRACE(width);
+        host.resize(width, 800);
+        host.show();
+        f.show(AsyncValue<int>::data(1));
+        QApplication::processEvents();
+        EXPECT_EQ(f.view.height(), 40);
+        f.show(AsyncValue<int>::failure(failure("Gagal memuat produk")));
+        QApplication::processEvents();
+        EXPECT_GT(f.view.height(), 100);
+        EXPECT_GE(f.view.height(), f.view.errorLabel()->parentWidget()->minimumSizeHint().height());
+        f.show(AsyncValue<int>::data(2));
+        QApplication::processEvents();
+        EXPECT_EQ(f.view.height(), 40);
+    }
+    column->removeWidget(&f.view);
+    f.view.setParent(nullptr);
 }
