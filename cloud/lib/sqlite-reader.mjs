@@ -18,6 +18,18 @@ const BUSY_MS = 5000; // a reader waits only while the log is being recovered or
 const onlyReads = (builder) =>
     builder?._method !== undefined && READS.has(builder._method) && !builder._connection && !builder._single?.lock;
 
+// A read-only connection to the server's SQLite file, of its own.
+export function openReader(knex) {
+    const { driver, connectionSettings } = knex.client;
+    return new Promise((resolve, reject) => {
+        const db = new driver.Database(connectionSettings.filename, driver.OPEN_READONLY, (error) => {
+            if (error) return reject(error);
+            db.configure('busyTimeout', BUSY_MS);
+            return resolve(db);
+        });
+    });
+}
+
 export function readBesideWriter(knex) {
     if (getDatabaseClient(knex) !== 'sqlite') return;
     const client = knex.client;
@@ -35,15 +47,9 @@ export function readBesideWriter(knex) {
 
     let reader = null;
     const readerConnection = () => {
-        reader ??= new Promise((resolve, reject) => {
-            const db = new driver.Database(filename, driver.OPEN_READONLY, (error) => {
-                if (error) {
-                    reader = null;
-                    return reject(error);
-                }
-                db.configure('busyTimeout', BUSY_MS);
-                return resolve(db);
-            });
+        reader ??= openReader(knex).catch((error) => {
+            reader = null;
+            throw error;
         });
         return reader;
     };
