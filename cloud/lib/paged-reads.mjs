@@ -143,6 +143,33 @@ function addGroups(groups, rows, counted) {
 // The JSON text of `items` without its brackets.
 const inner = (items) => JSON.stringify(items).slice(1, -1);
 
+// Reads `keys` a slice at a time with read(slice), one slice ahead of the one handle(rows, slice)
+// is given: the database answers the next while the server makes the last into the answer. A
+// slice is as long as size() says once the slice before the last was handled.
+async function eachSlice(keys, read, handle, size) {
+    let at = 0;
+    const next = () => {
+        const slice = keys.slice(at, at + size());
+        at += slice.length;
+        if (slice.length === 0) return null;
+        const rows = read(slice);
+        rows.catch(() => {}); // awaited in its turn; not heard when an earlier one failed
+        return { slice, rows };
+    };
+    let current = next();
+    let ahead = null;
+    try {
+        while (current) {
+            ahead = next();
+            await handle(await current.rows, current.slice);
+            current = ahead;
+        }
+    } finally {
+        // The snapshot ends once nothing reads it.
+        await ahead?.rows.catch(() => {});
+    }
+}
+
 // Reads `query` of `collection` as the caller of `accountability`, in pages. `page(text)` gets
 // each page's rows (or groups) as JSON text without the brackets around them, in order, and may
 // take its time (it is awaited). Answers true once every page has been given; when the answer
@@ -160,10 +187,10 @@ export function readInPages(collection, query, { accountability, schema, databas
             const read = await readerOf(collection, { aggregate: query.aggregate, group: query.group }, context);
             const groups = new Map();
             const counted = [query.aggregate.count].flat();
-            for (let at = 0; at < keys.length; at += MOST_ROWS) {
-                addGroups(groups, await read(keys.slice(at, at + MOST_ROWS)), counted);
+            await eachSlice(keys, read, async (rows) => {
+                addGroups(groups, rows, counted);
                 await new Promise(setImmediate);
-            }
+            }, () => MOST_ROWS);
             const all = [...groups.values()];
             for (let at = 0; at < all.length; at += MOST_ROWS) await page(inner(all.slice(at, at + MOST_ROWS)));
             return true;
@@ -172,14 +199,13 @@ export function readInPages(collection, query, { accountability, schema, databas
         if (keys.length <= WHOLE_ROWS) return false;
         const { offset: _offset, limit: _limit, filter: _filter, ...rest } = query;
         const read = await readerOf(collection, rest, context);
-        for (let at = 0, size = FIRST_PAGE; at < keys.length;) {
-            const slice = keys.slice(at, at + size);
-            const text = inner(await read(slice));
-            await page(text);
-            at += slice.length;
+        let size = FIRST_PAGE;
+        await eachSlice(keys, read, async (rows, slice) => {
+            const text = inner(rows);
             const perRow = Math.max(1, text.length / slice.length);
             size = Math.max(1, Math.min(MOST_ROWS, Math.floor(PAGE_BYTES / perRow)));
-        }
+            await page(text);
+        }, () => size);
         return true;
     }));
 }

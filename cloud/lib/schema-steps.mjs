@@ -66,10 +66,10 @@ const lookups = [
     ['Stocks', 'orders'],
 ];
 
-// SQLite, which keeps no statistics here, finds a tenant's rows named by a list of ids (a page of
+// SQLite, which keeps no statistics here, takes a tenant's rows named by a list of ids (a page of
 // a large read, the related rows of a read) through the tenant's first index, reading every row
 // of the tenant for each list; an index of (tenant, id) finds them by id. PostgreSQL's planner
-// takes the primary key.
+// weighs the primary key by its statistics.
 const keyLookups = (database) =>
     isPostgres(database) ? [] : businessCollections.map((c) => [c.collection, 'id']);
 

@@ -1,10 +1,17 @@
 // A shop of many customers, written straight into the test server's database: through the
-// server, 50,000 customers would take minutes of requests. Shared by the server's tests and
-// bench/cloud_tenant_burst.mjs.
+// server, 50,000 customers would take minutes of requests. Shared by the server's tests, the
+// application's peer tests and bench/cloud_tenant_burst.mjs. Run as a program:
+//
+//   node cloud/tests/big-shop.mjs <tenant> <count> <name>
+//
+// with BRINDO_TEST_CLOUD_CREDENTIALS naming the test server's credentials (in its run folder):
+// the tenant of that name (in the credentials) then holds at least that many customers of that
+// name.
 
 import { randomUUID } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import knex from 'knex';
 
@@ -59,4 +66,20 @@ export async function seedCustomers(db, tenant, count, name) {
     // SQLite's multi-row insert is a compound select of at most 500 terms.
     await db.batchInsert('Customers', rows, sqlite ? 400 : 5000);
     return Math.max(Number(held), count);
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+    const [tenantName, count, name] = process.argv.slice(2);
+    const credentials = process.env.BRINDO_TEST_CLOUD_CREDENTIALS;
+    const tenant = JSON.parse(readFileSync(credentials, 'utf8')).tenants[tenantName]?.subscription;
+    if (!tenant || !(Number(count) > 0) || !name) {
+        console.error('usage: node big-shop.mjs <tenant> <count> <name>');
+        process.exit(2);
+    }
+    const db = serverDatabase(dirname(credentials));
+    try {
+        console.log(await seedCustomers(db, tenant, Number(count), name));
+    } finally {
+        await db.destroy();
+    }
 }

@@ -108,6 +108,11 @@ describe('a large shop\'s reads', { skip }, () => {
         assert.equal(JSON.parse(own.text).data.length, CUSTOMERS);
         // Its first rows came while the rest were being made.
         assert.ok(own.firstMs < own.lastMs / 2, `first bytes after ${own.firstMs} ms of ${own.lastMs}`);
+        // A read the server refuses is refused alike, whatever its size.
+        const refusals = await Promise.all(['-1', '1'].map((limit) =>
+            timedRead(owner.token, `/items/Customers?${query({ filter: named, fields: 'id,tidak_ada', limit })}`)));
+        assert.equal(refusals[0].status, 403, refusals[0].text);
+        assert.equal(refusals[0].text, refusals[1].text);
 
         // The mirror's read, sorted by the time of the last change, while rows change under it:
         // each row once, whatever moved.
