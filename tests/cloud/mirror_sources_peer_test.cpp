@@ -280,8 +280,9 @@ TEST_F(MirrorSourcesPeerTest, JobUploadsOnceAndTheJobsFlowGivesItBack)
 }
 
 // A shop of 50,000 customers, written straight into the server's database by the server tests'
-// helper (through the server, minutes of requests): the mirror's one read of the collection
-// answers every row within the client's limits of time and size, and each lands.
+// helper (through the server, minutes of requests; ./scripts/test makes it before the peer tests
+// run): the mirror's one read of the collection answers every row within the client's limits of
+// time and size, and each lands.
 TEST_F(MirrorSourcesPeerTest, EveryCustomerOfAShopOfFiftyThousandIsMirrored)
 {
     const int customers = 50000;

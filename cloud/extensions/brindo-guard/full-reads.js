@@ -2,7 +2,8 @@
 // (lib/tenant-turns.mjs), holding nothing but their connection, and keep the turn until their
 // answer is made or the request ends: a read of every row (or of more rows than a page of the
 // application's holds), any count, and a search through every row (a text matched anywhere in a
-// field). So one shop's costliest reads run one at a time, whatever their kind.
+// field). So one shop's costliest reads run one at a time, whatever their kind. On SQLite they
+// read on a connection of their own, beside the one the other reads share (lib/sqlite-reader.mjs).
 //
 // A large answer, of rows or of counted groups, is made in pages (lib/paged-reads.mjs) and
 // written as each is made, the server's thread given to everyone else between two pages; it is
@@ -11,6 +12,7 @@
 
 import { LARGEST_PAGE } from '../../lib/app-requests.mjs';
 import { WHOLE_ROWS, countsGroups, readInPages } from '../../lib/paged-reads.mjs';
+import { asCostlyRead } from '../../lib/sqlite-reader.mjs';
 import { onRequestEnd } from './user-bounds.js';
 
 // Operators that compare a text anywhere in a field: the database reads every row for them.
@@ -75,7 +77,7 @@ async function answerInPages(req, res, next, database) {
         res.destroy();
         return;
     }
-    if (!paged) return next();
+    if (!paged) return asCostlyRead(next);
     if (paged.whole) {
         startAnswer(res);
         res.json({ data: paged.whole });
@@ -104,7 +106,7 @@ export function installFullReadTurns(app, { callerOf, inReadTurn, database }) {
             onRequestEnd(req, res, done);
             if (req.socket.destroyed) return;
             if (cost === 'paged') answerInPages(req, res, next, database);
-            else next();
+            else asCostlyRead(next);
         })).catch(next);
     });
 }

@@ -2,6 +2,10 @@
 // through every row) take the shop's turn, and a large answer is made in pages, so another
 // shop's reads stay prompt; every row and group is still answered as the server's own read
 // answers it. Time limits are generous (bench/cloud_tenant_burst.mjs holds the figures).
+//
+// Its customers are written straight into the server's database, which SQLite's writer meets as
+// a lock held: ./scripts/test runs this file alone, before the other tests (the application's
+// peer tests then find the shop made).
 
 import assert from 'node:assert/strict';
 import { dirname } from 'node:path';
