@@ -121,8 +121,10 @@ async function readerOf(collection, query, context) {
 }
 
 // Whether `query` counts groups of rows in a way pages can add up: counts alone.
-export const countsGroups = (query) =>
-    Boolean(query.group?.length) && Object.keys(query.aggregate ?? {}).every((name) => name === 'count');
+export const countsGroups = (query) => {
+    const aggregates = Object.keys(query.aggregate ?? {});
+    return Boolean(query.group?.length) && aggregates.length > 0 && aggregates.every((name) => name === 'count');
+};
 
 // Adds each group of `rows` (the server's answer to a grouped count) into `groups`, a Map of the
 // group's values (as text) to its row.

@@ -8,7 +8,7 @@
 // A large answer, of rows or of counted groups, is made in pages (lib/paged-reads.mjs) and
 // written as each is made, the server's thread given to everyone else between two pages; it is
 // the answer the server would give, in its shape and order, only sent in parts. An answer of at
-// most one page is the server's own.
+// most 500 rows or groups is the server's own, in one piece.
 
 import { LARGEST_PAGE } from '../../lib/app-requests.mjs';
 import { WHOLE_ROWS, countsGroups, readInPages } from '../../lib/paged-reads.mjs';
