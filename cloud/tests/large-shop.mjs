@@ -172,22 +172,40 @@ describe('a large shop\'s reads', { skip }, () => {
         }
     });
 
+    // Another shop's reads meanwhile: each answered, p95 within a generous second.
+    async function promptBeside(burst) {
+        const reads = await readsBeside(other.token, burst);
+        assert.ok(reads.every((r) => r.status === 200), 'every read of the other shop answered');
+        const times = reads.map((r) => r.ms);
+        assert.ok(p95(times) < 1000, `the other shop's reads: p95 ${p95(times).toFixed(0)} ms over ${times.length}`);
+    }
+
+    const search = `/items/Customers?${query({
+        filter: { _or: [{ name: { _icontains: 'tidak ada' } }, { phone: { _icontains: 'x' } }] }, fields: '*', limit: '50',
+    })}`;
+
+    test('another shop\'s reads stay prompt while the shop\'s cashier searches through every row', async () => {
+        const answers = [];
+        await promptBeside(async () => {
+            const until = performance.now() + 4000;
+            await Promise.all(Array.from({ length: AT_ONCE }, async () => {
+                while (performance.now() < until) answers.push(await timedRead(kasir.token, search));
+            }));
+        });
+        for (const answer of answers) assert.equal(answer.status, 200, answer.text.slice(0, 300));
+    });
+
     test('another shop\'s reads stay prompt while the shop\'s cashier reads the most she may', async () => {
         const paths = [
             ...Array(AT_ONCE).fill(`/items/Customers?${query({ filter: named, fields: '*', sort: 'date_updated', limit: '-1' })}`),
             ...Array(AT_ONCE).fill(`/items/Customers?${query({ filter: named, 'aggregate[count]': 'id', 'groupBy[]': 'phone', limit: '-1' })}`),
-            ...Array(AT_ONCE).fill(`/items/Customers?${query({
-                filter: { _or: [{ name: { _icontains: 'tidak ada' } }, { phone: { _icontains: 'x' } }] }, fields: '*', limit: '50',
-            })}`),
+            ...Array(AT_ONCE).fill(search),
         ];
         let answers = [];
-        const reads = await readsBeside(other.token, async () => {
+        await promptBeside(async () => {
             answers = await Promise.all(paths.map((path) => timedRead(kasir.token, path)));
         });
         for (const answer of answers) assert.equal(answer.status, 200, answer.text.slice(0, 300));
         for (const answer of answers.slice(0, AT_ONCE)) assert.equal(JSON.parse(answer.text).data.length, CUSTOMERS);
-        assert.ok(reads.every((r) => r.status === 200), 'every read of the other shop answered');
-        const times = reads.map((r) => r.ms);
-        assert.ok(p95(times) < 1000, `the other shop's reads: p95 ${p95(times).toFixed(0)} ms over ${times.length}`);
     });
 });
