@@ -72,6 +72,18 @@
 //   - overload: 50 shops of their own, each owner reading her customers and selling from an
 //     address of her shop's, the next request as soon as the last is answered, for a minute; it
 //     counts the answers (done, refused 429/503, lost: none, 502 or 504) and the server's restarts;
+// - bursts of a shop of 50,000 customers (the tenant "bigShop", its customers written straight
+//   into the database; names big-full, big-counts, big-searches, big-mixed, big-owner), each
+//   beside another shop's reads, sign-ins (one a second) and writes (one customer created after
+//   another), each from a process of its own and an address of their own (127.0.0.2):
+//   - big-full, big-counts, big-searches: the shop's cashier keeps four at once for 10 s of her
+//     full reads of the 50,000 (every field, as the mirror reads them), of her counts of every
+//     phone number among them (50,000 groups) or of her searches through them (a text in no
+//     name or phone, at most 50 rows);
+//   - big-mixed: four of each at once;
+//   - big-owner: the owner's full read, then the application's mirror read of the collection,
+//     checked against the application's client's limits (20 s without a byte, 2 minutes in all,
+//     32 MiB);
 // and during each burst the other tenant's owner keeps reading one customer, one read after
 // another, until the burst has ended (in a process of its own: another shop is another client,
 // whose reads wait neither for this one's uploads nor for this process's event loop). It prints
@@ -83,7 +95,7 @@
 // a cap); BRINDO_BENCH_BURSTS names the bursts to run (by their labels' first words, comma
 // separated: checkout, items, single-row, subscriptions, batches, owner's, administrator's,
 // registrations, held, slow, sign-ins, spellings, pipelined, sockets, wide, full, idle, forged,
-// crowd, overload), all when unset.
+// crowd, overload, big-full, big-counts, big-searches, big-mixed, big-owner), all when unset.
 
 import { fork, spawnSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
@@ -94,6 +106,7 @@ import { cpus, loadavg } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { serverDatabase, seedCustomers } from '../cloud/tests/big-shop.mjs';
 import { pipelinedCut } from '../cloud/tests/connections.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
@@ -863,6 +876,155 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
     return results;
 }
 
+// The other tenant's owner's writes, at most five a second, in a process of its own from `from`,
+// until told to stop; answers their times.
+function writerProcess(baseUrl, token, from) {
+    return measuringProcess('--writer', baseUrl, {
+        BRINDO_BENCH_TOKEN: token, BRINDO_BENCH_FROM: from, BRINDO_BENCH_WRITE_EVERY_MS: '200',
+    });
+}
+
+const BIG_SHOP_CUSTOMERS = 50_000;
+const BIG_SHOP_CUSTOMER = 'Pelanggan Toko Raksasa';
+// The application's limits on one answer (its HTTP client): the longest silence, the whole
+// exchange and the largest body.
+const APP_SILENCE_MS = 20_000;
+const APP_EXCHANGE_MS = 120_000;
+const APP_BODY_BYTES = 32 * 1024 * 1024;
+
+// One GET as `token`, read as it comes: its status, time, the wait for its first bytes and the
+// longest silence after them, its size and its text.
+function streamedGet(baseUrl, token, path) {
+    return new Promise((resolve) => {
+        const startedAt = performance.now();
+        const request = http.get(new URL(path, baseUrl), { headers: { Authorization: `Bearer ${token}` }, agent: false },
+            (response) => {
+                const chunks = [];
+                let firstMs = null;
+                let last = performance.now();
+                let longestGapMs = 0;
+                response.on('data', (chunk) => {
+                    const now = performance.now();
+                    if (firstMs === null) firstMs = now - startedAt;
+                    else longestGapMs = Math.max(longestGapMs, now - last);
+                    last = now;
+                    chunks.push(chunk);
+                });
+                response.on('end', () => {
+                    const body = Buffer.concat(chunks);
+                    resolve({ status: response.statusCode, ms: performance.now() - startedAt, firstMs, longestGapMs,
+                        bytes: body.length, text: body.toString() });
+                });
+                response.on('error', () => resolve({ status: 0, ms: performance.now() - startedAt, text: 'cut' }));
+            });
+        request.on('error', () => resolve({ status: 0, ms: performance.now() - startedAt, text: 'connection failed' }));
+    });
+}
+
+// The bursts of a shop of 50,000 customers (see the top of this file), each beside another
+// shop's reads, sign-ins and writes from processes and an address of their own; answers their
+// results.
+async function bigShopBursts(baseUrl, credentials, reader, wanted) {
+    const shop = credentials.tenants.bigShop;
+    const db = serverDatabase(join(root, 'cloud', '.run', 'test'));
+    try {
+        await seedCustomers(db, shop.subscription, BIG_SHOP_CUSTOMERS, BIG_SHOP_CUSTOMER);
+    } finally {
+        await db.destroy();
+    }
+    const cashier = await signIn(baseUrl, shop.users.kasir);
+    const owner = await signIn(baseUrl, shop.users.owner);
+    const account = credentials.tenants.other.users.owner;
+    const filter = (...more) => encodeURIComponent(JSON.stringify({ _and: [{ subscription: { _eq: shop.subscription } }, ...more] }));
+    const named = filter({ name: { _eq: BIG_SHOP_CUSTOMER } });
+    const reads = {
+        full: `/items/Customers?filter=${named}&fields=*&sort=date_updated&limit=-1`,
+        counts: `/items/Customers?filter=${named}&aggregate[count]=id&groupBy[]=phone&limit=-1`,
+        searches: `/items/Customers?filter=${filter({ is_deleted: { _neq: true } },
+            { _or: [{ name: { _icontains: 'tidak ada' } }, { phone: { _icontains: 'tidak ada' } }] })}&fields=*&limit=50`,
+    };
+    // The application's mirror of the collection: its fields, every row, oldest change first.
+    const mirror = `/items/Customers?filter=${filter()}&fields=id,local_id,name,phone,is_deleted,date_created,` +
+        'date_updated&sort=date_updated&limit=-1';
+    const rowsOf = (answer) => (answer.status === 200 ? JSON.parse(answer.text).data.length : 0);
+    const sent = async (token, path) => {
+        const answer = await streamedGet(baseUrl, token, path);
+        return { ...answer, rows: rowsOf(answer), text: answer.text.slice(0, 200) };
+    };
+    const writesAlone = [];
+    for (let i = 0; i < 20; i += 1) {
+        const startedAt = performance.now();
+        await callFrom(OTHER_SHOP_ADDRESS, baseUrl, reader, 'POST', '/items/Customers', { name: 'Pelanggan Lain' });
+        writesAlone.push({ ms: performance.now() - startedAt });
+    }
+    const beside = async (requests) => {
+        const stopWriting = writerProcess(baseUrl, reader, OTHER_SHOP_ADDRESS);
+        const burst = await duringSignedBurst(baseUrl, reader, account, requests);
+        burst.writes = await stopWriting();
+        burst.writesAlone = writesAlone;
+        return burst;
+    };
+    const median = (answers) => quantile(answers.map((a) => a.ms).sort((a, b) => a - b), 0.5) ?? 0;
+    const told = (answers, kind) => {
+        const ok = answers.filter((a) => a.status === 200);
+        return `${ok.length} ${kind} (${answers.length - ok.length} refused), each ${median(ok).toFixed(0)} ms median`;
+    };
+    const results = [];
+    for (const kind of ['full', 'counts', 'searches']) {
+        if (!wanted.includes(`big-${kind}`)) continue;
+        let answers = [];
+        const burst = await beside([async () => {
+            answers = await keptGoing(AT_ONCE, FLOOD_MS, () => sent(cashier, reads[kind]));
+            return { status: 200 };
+        }]);
+        const whole = kind !== 'full' || answers.every((a) => a.rows === BIG_SHOP_CUSTOMERS);
+        results.push({
+            label: `big-${kind}`,
+            name: `the cashier's ${kind === 'full' ? 'full reads' : kind === 'counts' ? 'counts of 50,000 groups' : 'searches'}` +
+                ` of ${BIG_SHOP_CUSTOMERS} customers, ${AT_ONCE} at once for ${FLOOD_MS / 1000} s: ` +
+                `${told(answers, 'answered')}${whole ? '' : ', SOME SHORT'}`,
+            burst,
+        });
+    }
+    if (wanted.includes('big-mixed')) {
+        let answers = [];
+        const burst = await beside([async () => {
+            answers = await Promise.all(['full', 'counts', 'searches'].flatMap((kind) =>
+                Array.from({ length: AT_ONCE }, () => sent(cashier, reads[kind]))));
+            return { status: 200 };
+        }]);
+        const short = answers.slice(0, AT_ONCE).some((a) => a.rows !== BIG_SHOP_CUSTOMERS);
+        results.push({
+            label: 'big-mixed',
+            name: `the cashier's ${AT_ONCE} full reads, ${AT_ONCE} counts of 50,000 groups and ${AT_ONCE} searches ` +
+                `of ${BIG_SHOP_CUSTOMERS} customers at once: ${told(answers, 'answered')}${short ? ', SOME SHORT' : ''}, ` +
+                `the last after ${(Math.max(...answers.map((a) => a.ms)) / 1000).toFixed(1)} s`,
+            burst,
+        });
+    }
+    if (wanted.includes('big-owner')) {
+        let own = null;
+        let mirrored = null;
+        const burst = await beside([async () => {
+            own = await sent(owner, reads.full);
+            mirrored = await sent(owner, mirror);
+            return { status: 200 };
+        }]);
+        const fits = (a) => a.status === 200 && a.ms < APP_EXCHANGE_MS && a.bytes <= APP_BODY_BYTES &&
+            a.firstMs < APP_SILENCE_MS && a.longestGapMs < APP_SILENCE_MS;
+        const words = (a) => `${a.rows} rows, ${(a.bytes / 1e6).toFixed(1)} MB in ${(a.ms / 1000).toFixed(1)} s ` +
+            `(first bytes after ${a.firstMs?.toFixed(0)} ms, at most ${a.longestGapMs?.toFixed(0)} ms of silence)`;
+        results.push({
+            label: 'big-owner',
+            name: `the owner's full read: ${words(own)}; the application's mirror of the collection: ` +
+                `${words(mirrored)}, ${fits(mirrored) && mirrored.rows >= BIG_SHOP_CUSTOMERS ? 'within' : 'NOT within'} ` +
+                'its client\'s limits',
+            burst,
+        });
+    }
+    return results;
+}
+
 // The server's descriptors once a burst has passed: waits (up to 30 s) until they are back within
 // a few of `idle`; answers the count and how long that took.
 async function descriptorsAfter(idle) {
@@ -1103,6 +1265,9 @@ async function replay(engine) {
             results.push(...burstsOf);
         }
 
+        const big = ['big-full', 'big-counts', 'big-searches', 'big-mixed', 'big-owner'].filter(runs);
+        if (big.length > 0) results.push(...(await bigShopBursts(baseUrl, credentials, reader, big)));
+
         if (runs('held')) {
             // Each batch at once, each connection closed by its caller 300 ms later.
             let heard = 0;
@@ -1180,7 +1345,10 @@ async function replay(engine) {
             const ratio = (p95Of(burst.during) / idleP95).toFixed(1);
             console.log(`  other tenant's read, during the ${label}: ${summary(burst.during)}; p95 ${ratio} × idle`);
             if (burst.signIns) console.log(`  other tenant's sign-in, during the ${label}: ${summary(burst.signIns)}`);
-            if (burst.writes) console.log(`  other tenant's write, during the ${label}: ${summary(burst.writes)}`);
+            if (burst.writes) {
+                const alone = burst.writesAlone ? ` (alone: ${summary(burst.writesAlone)})` : '';
+                console.log(`  other tenant's write, during the ${label}: ${summary(burst.writes)}${alone}`);
+            }
         }
     } finally {
         cloudPeer('stop', 'test');
@@ -1219,6 +1387,26 @@ if (process.argv[2] === '--signer') {
     process.disconnect();
     process.exit(0);
 }
+if (process.argv[2] === '--writer') {
+    // The writer's process: the other tenant's owner creates a customer after another until told
+    // to stop, at most one every BRINDO_BENCH_WRITE_EVERY_MS when that is set.
+    let writing = true;
+    process.once('message', () => {
+        writing = false;
+    });
+    const every = Number(process.env.BRINDO_BENCH_WRITE_EVERY_MS ?? 0);
+    const startedAt = performance.now();
+    while (writing && performance.now() - startedAt < LIMIT_MS) {
+        const next = performance.now() + every;
+        const began = performance.now();
+        const answer = await callFrom(process.env.BRINDO_BENCH_FROM, process.argv[3], process.env.BRINDO_BENCH_TOKEN,
+            'POST', '/items/Customers', { name: 'Pelanggan Lain' }).catch(() => ({ status: 0 }));
+        process.send({ ms: performance.now() - began, failed: answer.status !== 200, status: answer.status });
+        if (every > 0) await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
+    }
+    process.disconnect();
+    process.exit(0);
+}
 if (process.argv[2] === '--sign-in') {
     // The other shop's owner's process: one sign-in as the application sends it, its time sent back.
     const startedAt = performance.now();
@@ -1234,25 +1422,6 @@ if (process.argv[2] === '--sale') {
     process.send({ ms: performance.now() - startedAt, status: answer.status }, () => process.exit(0));
 }
 
-if (process.argv[2] === '--writer') {
-    // The other shop's writer: one customer created after another, at most five a second, until
-    // the bench says stop.
-    let writing = true;
-    process.once('message', () => {
-        writing = false;
-    });
-    const startedAt = performance.now();
-    while (writing && performance.now() - startedAt < LIMIT_MS) {
-        const next = performance.now() + 200;
-        const began = performance.now();
-        const answer = await callFrom(process.env.BRINDO_BENCH_FROM, process.argv[3], process.env.BRINDO_BENCH_TOKEN,
-            'POST', '/items/Customers', { name: 'Pelanggan Toko Lain' }).catch(() => ({ status: 0 }));
-        process.send({ ms: performance.now() - began, failed: answer.status !== 200, status: answer.status });
-        await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
-    }
-    process.disconnect();
-    process.exit(0);
-}
 if (process.argv[2] === '--shops') {
     // Busy shops: each owner, from an address of her shop's own, reads her customers and sells,
     // the next request as soon as the last is answered, for OVERLOAD_MS; sends back the statuses.

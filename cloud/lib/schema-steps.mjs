@@ -66,8 +66,15 @@ const lookups = [
     ['Stocks', 'orders'],
 ];
 
+// SQLite, which keeps no statistics here, takes a tenant's rows named by a list of ids (a page of
+// a large read, the related rows of a read) through the tenant's first index, reading every row
+// of the tenant for each list; an index of (tenant, id) finds them by id. PostgreSQL's planner
+// weighs the primary key by its statistics.
+const keyLookups = (database) =>
+    isPostgres(database) ? [] : businessCollections.map((c) => [c.collection, 'id']);
+
 async function lookupIndexes(database) {
-    for (const [collection, field] of lookups) {
+    for (const [collection, field] of [...lookups, ...keyLookups(database)]) {
         if (!(await database.schema.hasTable(collection))) continue;
         const name = `${collection}_tenant_${field}`.toLowerCase();
         await database.raw(

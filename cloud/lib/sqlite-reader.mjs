@@ -6,6 +6,11 @@
 // connection. Writes, raw statements and everything inside a transaction stay on the one
 // connection, in the order they always ran. A server whose driver or query builder lacks what
 // this replaces does not start.
+//
+// A tenant's costly reads (a search through every row, a count) run on a reader of their own, so
+// the other shops' reads never wait behind their scans on the one reader.
+
+import { AsyncLocalStorage } from 'node:async_hooks';
 
 import { getDatabaseClient } from '@directus/api/database/index';
 
@@ -13,10 +18,27 @@ const READS = new Set(['select', 'first', 'pluck']);
 const PATCHED = Symbol('brindo: reads beside the writer');
 const BUSY_MS = 5000; // a reader waits only while the log is being recovered or restarted
 
+const costly = new AsyncLocalStorage();
+
+// Runs `work` as a costly read: its reads outside a transaction take the costly reads' reader.
+export const asCostlyRead = (work) => costly.run(true, work);
+
 // Whether the builder only reads: a query builder's select, not a raw statement, not one pinned
 // to a connection (a transaction's).
 const onlyReads = (builder) =>
     builder?._method !== undefined && READS.has(builder._method) && !builder._connection && !builder._single?.lock;
+
+// A read-only connection to the server's SQLite file, of its own.
+export function openReader(knex) {
+    const { driver, connectionSettings } = knex.client;
+    return new Promise((resolve, reject) => {
+        const db = new driver.Database(connectionSettings.filename, driver.OPEN_READONLY, (error) => {
+            if (error) return reject(error);
+            db.configure('busyTimeout', BUSY_MS);
+            return resolve(db);
+        });
+    });
+}
 
 export function readBesideWriter(knex) {
     if (getDatabaseClient(knex) !== 'sqlite') return;
@@ -33,19 +55,15 @@ export function readBesideWriter(knex) {
     if (client[PATCHED]) return;
     client[PATCHED] = true;
 
-    let reader = null;
-    const readerConnection = () => {
-        reader ??= new Promise((resolve, reject) => {
-            const db = new driver.Database(filename, driver.OPEN_READONLY, (error) => {
-                if (error) {
-                    reader = null;
-                    return reject(error);
-                }
-                db.configure('busyTimeout', BUSY_MS);
-                return resolve(db);
-            });
-        });
-        return reader;
+    const readers = new Map(); // ordinary or costly -> the connection on its way
+    const readerConnection = (kind) => {
+        if (!readers.has(kind)) {
+            readers.set(kind, openReader(knex).catch((error) => {
+                readers.delete(kind);
+                throw error;
+            }));
+        }
+        return readers.get(kind);
     };
 
     const runner = client.runner;
@@ -55,7 +73,7 @@ export function readBesideWriter(knex) {
         // server's own client reads beside it.
         if (this !== client || !onlyReads(builder)) return made;
         made.ensureConnection = async function (callback, parameters) {
-            this.connection = await readerConnection();
+            this.connection = await readerConnection(costly.getStore() === true ? 'costly' : 'ordinary');
             return callback(this, parameters);
         };
         return made;

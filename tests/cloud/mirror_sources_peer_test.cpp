@@ -21,6 +21,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -275,6 +277,30 @@ TEST_F(MirrorSourcesPeerTest, JobUploadsOnceAndTheJobsFlowGivesItBack)
     QFile back(QDir(mirrored.path()).filePath(photoRow[0].section(' ', 2)));
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), photoBytes);
+}
+
+// A shop of 50,000 customers, written straight into the server's database by the server tests'
+// helper (through the server, minutes of requests; ./scripts/test makes it before the peer tests
+// run): the mirror's one read of the collection answers every row within the client's limits of
+// time and size, and each lands.
+TEST_F(MirrorSourcesPeerTest, EveryCustomerOfAShopOfFiftyThousandIsMirrored)
+{
+    const int customers = 50000;
+    const QString name = QStringLiteral("Pelanggan Toko Raksasa");
+    const QDir run = QFileInfo(qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS")).dir();
+    QProcess seed;
+    seed.start(QStringLiteral("node"), {run.filePath(QStringLiteral("../../tests/big-shop.mjs")),
+                                        QStringLiteral("bigShop"), QString::number(customers), name});
+    ASSERT_TRUE(seed.waitForFinished(300000));
+    ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+
+    const std::unique_ptr<PeerDevice> owner = signedIn("bigShop", "owner");
+    CustomersRemoteDataSource source{owner->client};
+    source.pull(m_mainDb, m_store, tenant("bigShop")["subscription"].get<QString>(), std::nullopt);
+    EXPECT_EQ(rowTexts(m_mainDb.connection(), "SELECT COUNT(*), COUNT(DISTINCT id) FROM customers "
+                                              "WHERE name = ?",
+                       {name}),
+              QStringList({QStringLiteral("%1 %1").arg(customers)}));
 }
 
 } // namespace

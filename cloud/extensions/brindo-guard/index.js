@@ -21,8 +21,9 @@
 // - one user's requests in flight, her realtime sockets and their subscriptions are bounded, and
 //   so are a tenant's uploads, each file and all together, and an address's sockets that have
 //   not signed in yet (user-bounds.js);
-// - a tenant's full reads take turns (full-reads.js), and on PostgreSQL each statement of a
-//   tenant user's request has a time bound (lib/statement-bounds.mjs);
+// - a tenant's costly reads take turns and a large answer is made in pages (full-reads.js),
+//   and on PostgreSQL each statement of a tenant user's request has a time bound
+//   (lib/statement-bounds.mjs);
 // - a server flow that fails answers with its error's status instead of 200;
 // - a request that would write more than MAX_BATCH_MUTATION rows (the server's setting) is
 //   refused before any is written, on "/items" and imports alike, whatever the spelling of the
@@ -523,7 +524,11 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
         app.use(countSignedIn);
         installRequestGate(app, { maxBodyBytes: bytes.parse(useEnv().MAX_PAYLOAD_SIZE ?? '1mb') });
         installSignInBounds(app);
-        installFullReadTurns(app, { callerOf: (accountability) => callerOf(accountability, database), inReadTurn });
+        installFullReadTurns(app, {
+            callerOf: (accountability) => callerOf(accountability, database),
+            inReadTurn,
+            database,
+        });
         installWriteGates(app, {
             cap: Number(useEnv().MAX_BATCH_MUTATION ?? Infinity),
             callerOf: (accountability) => callerOf(accountability, database),
