@@ -26,7 +26,19 @@ using namespace DiningUi;
 
 namespace {
 
-enum class What { Board, Picker, Settings, SettingsOne, Form, Qr, Inbox, Detail, Conflict, SelfOrder };
+enum class What {
+    Board,
+    Picker,
+    Settings,
+    SettingsOne,
+    Form,
+    Qr,
+    Inbox,
+    InboxOne,
+    Detail,
+    Conflict,
+    SelfOrder
+};
 
 struct Shot
 {
@@ -72,10 +84,11 @@ bool render(const Shot &shot, const QString &folder)
             return answeredNotifier(what == What::SettingsOne ? tables().mid(0, 1) : tables());
         });
     session.container.overrideWith<std::shared_ptr<FutureNotifier<QList<SelfOrderInboxItem>>>>(
-        selfOrderInboxProvider, [](ProviderRef &) {
-            return answeredNotifier(QList<SelfOrderInboxItem>{order("101", "Incoming", 90),
-                                                              order("100", "Saved", 3 * 3600),
-                                                              order("99", "Void", 2 * 86400)});
+        selfOrderInboxProvider, [what = shot.what](ProviderRef &) {
+            QList<SelfOrderInboxItem> orders{order("101", "Incoming", 90),
+                                             order("100", "Saved", 3 * 3600),
+                                             order("99", "Void", 2 * 86400)};
+            return answeredNotifier(what == What::InboxOne ? orders.mid(0, 1) : orders);
         });
     AppRouterView view(session.container);
     view.resize(shot.size);
@@ -93,6 +106,7 @@ bool render(const Shot &shot, const QString &folder)
         router.go(QStringLiteral("/settingsTablesPage"));
         break;
     case What::Inbox:
+    case What::InboxOne:
     case What::Detail:
     case What::Conflict:
         router.go(QStringLiteral("/selfOrderInboxPage"));
@@ -167,6 +181,8 @@ int main(int argc, char **argv)
         {"desktop_qr", desktop, What::Qr},
         {"phone_inbox", phone, What::Inbox},
         {"desktop_inbox", desktop, What::Inbox},
+        {"phone_inbox_one", phone, What::InboxOne},
+        {"desktop_inbox_one", desktop, What::InboxOne},
         {"phone_detail", phone, What::Detail},
         {"desktop_detail", desktop, What::Detail},
         {"phone_conflict", phone, What::Conflict},
