@@ -33,6 +33,8 @@ enum class What {
     SettingsOne,
     Form,
     Qr,
+    QrStatus,
+    QrOffline,
     Inbox,
     InboxOne,
     Detail,
@@ -103,6 +105,8 @@ bool render(const Shot &shot, const QString &folder)
     case What::SettingsOne:
     case What::Form:
     case What::Qr:
+    case What::QrStatus:
+    case What::QrOffline:
         router.go(QStringLiteral("/settingsTablesPage"));
         break;
     case What::Inbox:
@@ -121,6 +125,12 @@ bool render(const Shot &shot, const QString &folder)
     if (shot.what == What::Form) {
         if (auto *page = view.findChild<DiningTableSettingsPage *>())
             page->openForm(tables()[0]);
+    }
+    // The sheet before a QR is issued: its status card, or the offline notice.
+    if (shot.what == What::QrStatus || shot.what == What::QrOffline) {
+        if (shot.what == What::QrOffline)
+            session.connectivity->setOnline(false);
+        (void)showSelfOrderQrSheet(&view, session.container, tables()[0]);
     }
     if (shot.what == What::Qr) {
         bench.server.answerOnce(reply(
@@ -179,6 +189,10 @@ int main(int argc, char **argv)
         {"desktop_form", desktop, What::Form},
         {"phone_qr", phone, What::Qr},
         {"desktop_qr", desktop, What::Qr},
+        {"phone_qr_status", phone, What::QrStatus},
+        {"desktop_qr_status", desktop, What::QrStatus},
+        {"phone_qr_offline", phone, What::QrOffline},
+        {"desktop_qr_offline", desktop, What::QrOffline},
         {"phone_inbox", phone, What::Inbox},
         {"desktop_inbox", desktop, What::Inbox},
         {"phone_inbox_one", phone, What::InboxOne},
