@@ -65,13 +65,12 @@ bool shoot(Shot shot, bool lone, const QSize &size, const QString &path)
     session.readFrom(branchesProvider, all);
     session.publish(accessibleBranchesProvider, session.branches,
                     AsyncValue<QList<Branch>>::data(branches));
-    QList<StaffMember> members{
-        {QStringLiteral("u-1"), QStringLiteral("Sari Dewi"), QStringLiteral("sari@toko.id"),
-         kShellRoles.owner},
-        {QStringLiteral("u-2"), QStringLiteral("Budi Santoso"), QStringLiteral("budi@toko.id"),
-         kShellRoles.kasir},
-        {QStringLiteral("u-3"), QStringLiteral("rina@toko.id"), QStringLiteral("rina@toko.id"),
-         kShellRoles.admin}};
+    QList<StaffMember> members{{QStringLiteral("u-1"), QStringLiteral("Sari Dewi"),
+                                QStringLiteral("sari@toko.id"), kShellRoles.owner},
+                               {QStringLiteral("u-2"), QStringLiteral("Budi Santoso"),
+                                QStringLiteral("budi@toko.id"), kShellRoles.kasir},
+                               {QStringLiteral("u-3"), QStringLiteral("rina@toko.id"),
+                                QStringLiteral("rina@toko.id"), kShellRoles.admin}};
     // The access sheet is a cashier's: a lone list keeps the cashier.
     if (lone)
         members = shot == Shot::Access ? members.mid(1, 1) : members.mid(0, 1);

@@ -92,9 +92,10 @@ bool render(const Shot &shot, const QString &folder)
                                     .total = 45000,
                                     .customer = "c1",
                                     .jobStatus = "diterima"});
-        seedOrder(
-            db.connection(),
-            {.id = "250310004", .createdAt = now - 300, .total = 30000, .jobStatus = "siap-diambil"});
+        seedOrder(db.connection(), {.id = "250310004",
+                                    .createdAt = now - 300,
+                                    .total = 30000,
+                                    .jobStatus = "siap-diambil"});
     }
     seedCustomer(db.connection(), "c1", "Budi Santoso", "0812-345 678");
     // A history entry with two photos.
