@@ -18,6 +18,7 @@
 #include "ui/core/widgets/bd_loading.h"
 #include "ui/core/widgets/bd_select.h"
 #include "ui/core/widgets/bd_snackbar.h"
+#include "ui/core/widgets/bd_stack.h"
 #include "ui/core/widgets/bd_use_case.h"
 #include "ui/core/widgets/bd_tappable.h"
 #include "ui/core/widgets/bd_text_field.h"
@@ -260,7 +261,7 @@ BranchAssignSheet::BranchAssignSheet(ProviderContainer &container, StaffMember m
     m_line->setWordWrap(true);
     AppTheme::setTextRole(m_line, AppTextRole::BodyMedium);
     column->addWidget(m_line);
-    m_faces = new QStackedWidget(this);
+    m_faces = new BdStack(this);
     auto *loading = new BdLoading(m_faces);
     loading->setFixedHeight(100);
     m_faces->addWidget(loading);

@@ -13,6 +13,7 @@
 class BdAsyncView;
 class BdButton;
 class BdSelect;
+class BdStack;
 class BdTextField;
 class BdTopBarAction;
 class ProviderContainer;
@@ -90,7 +91,7 @@ private:
     ProviderContainer &m_container;
     StaffMember m_member;
     QLabel *m_line = nullptr;
-    QStackedWidget *m_faces = nullptr;
+    BdStack *m_faces = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QLabel *m_empty = nullptr;
     QList<Branch> m_branches;

@@ -164,6 +164,9 @@ public:
         layout->addWidget(text(QStringLiteral("Pesanan Pending"), AppTextRole::TitleMedium));
         QScrollArea *scroll = scrolledRows(m_rowsLayout);
         scroll->setMaximumHeight(maxListHeight);
+        // As tall as its rows up to that: a scroll area otherwise keeps the room of its scroll
+        // bars, more than one row.
+        scroll->setMinimumHeight(1);
         m_async = new BdAsyncView(scroll);
         m_async->setOnRetry(retryOf(m_container, savedOrdersProvider));
         layout->addWidget(m_async);

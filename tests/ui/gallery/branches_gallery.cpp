@@ -6,7 +6,6 @@
 #include "ui/core/navigation/router/app_router.h"
 #include "ui/core/navigation/router/app_router_view.h"
 #include "application/staff/staff_providers.h"
-#include "foundation/storage/memory_secure_storage.h"
 #include "ui/core/theme/app_theme.h"
 #include "data/remote/directus_client.h"
 #include "data/remote/token_store.h"
@@ -22,6 +21,7 @@
 #include "ui/branches/pro_branch_price_page.h"
 #include "ui/staff/pro_staff_page.h"
 #include "support/fake_http_transport.h"
+#include "support/fake_secure_storage.h"
 #include "support/signed_in_fixture.h"
 #include "ui/gallery/gallery_support.h"
 
@@ -42,8 +42,10 @@ const QList<Branch> kBranches{
 
 enum class Shot { Branches, AddDialog, Staff, Invite, Access, Prices, PriceSheet };
 
-bool shoot(Shot shot, const QSize &size, const QString &path)
+// `lone`: one branch and one staff member, to see a list of one row.
+bool shoot(Shot shot, bool lone, const QSize &size, const QString &path)
 {
+    const QList<Branch> branches = lone ? kBranches.mid(1, 1) : kBranches;
     SignedInContainer session;
     session.setUp();
     session.setMode(AppMode::Pro);
@@ -51,25 +53,29 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
     FakeHttpTransport transport([](const HttpRequest &) {
         return jsonResponse(200, {{"data", {{{"id", "a-1"}, {"branch", "b-1"}}}}});
     });
-    MemorySecureStorage storage;
+    // A signed-in session's tokens: the branch access read goes out and is answered.
+    FakeSecureStorage storage{sessionTokens()};
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     DirectusClient client{transport, tokens};
     container.overrideWithValue<std::shared_ptr<BranchAccessApi>>(
         branchAccessApiProvider, std::make_shared<BranchAccessApi>(client));
     auto all =
-        std::make_shared<FutureNotifier<QList<Branch>>>(AsyncValue<QList<Branch>>::data(kBranches));
+        std::make_shared<FutureNotifier<QList<Branch>>>(AsyncValue<QList<Branch>>::data(branches));
     session.readFrom(branchesProvider, all);
     session.publish(accessibleBranchesProvider, session.branches,
-                    AsyncValue<QList<Branch>>::data(kBranches));
-    auto staff =
-        std::make_shared<FutureNotifier<QList<StaffMember>>>(AsyncValue<QList<StaffMember>>::data(
-            {{QStringLiteral("u-1"), QStringLiteral("Sari Dewi"), QStringLiteral("sari@toko.id"),
-              kShellRoles.owner},
-             {QStringLiteral("u-2"), QStringLiteral("Budi Santoso"), QStringLiteral("budi@toko.id"),
-              kShellRoles.kasir},
-             {QStringLiteral("u-3"), QStringLiteral("rina@toko.id"), QStringLiteral("rina@toko.id"),
-              kShellRoles.admin}}));
+                    AsyncValue<QList<Branch>>::data(branches));
+    QList<StaffMember> members{{QStringLiteral("u-1"), QStringLiteral("Sari Dewi"),
+                                QStringLiteral("sari@toko.id"), kShellRoles.owner},
+                               {QStringLiteral("u-2"), QStringLiteral("Budi Santoso"),
+                                QStringLiteral("budi@toko.id"), kShellRoles.kasir},
+                               {QStringLiteral("u-3"), QStringLiteral("rina@toko.id"),
+                                QStringLiteral("rina@toko.id"), kShellRoles.admin}};
+    // The access sheet is a cashier's: a lone list keeps the cashier.
+    if (lone)
+        members = shot == Shot::Access ? members.mid(1, 1) : members.mid(0, 1);
+    auto staff = std::make_shared<FutureNotifier<QList<StaffMember>>>(
+        AsyncValue<QList<StaffMember>>::data(members));
     session.readFrom(staffProvider, staff);
     (void)container.read(activeBranchProvider)->setBranch(QStringLiteral("b-2"));
     // A small catalogue with branch prices on two of its items.
@@ -129,7 +135,7 @@ bool shoot(Shot shot, const QSize &size, const QString &path)
         if (shot == Shot::Invite)
             page->openInvite();
         if (shot == Shot::Access)
-            page->openAccess(staff->state().value()[1]);
+            page->openAccess(staff->state().value()[lone ? 0 : 1]);
     } else {
         auto *page = view.findChild<ProBranchPage *>();
         if (!page) {
@@ -157,10 +163,18 @@ int main(int argc, char **argv)
     {
         Shot shot;
         const char *name;
-    } shots[] = {{Shot::Branches, "branches"},     {Shot::AddDialog, "add_branch"},
-                 {Shot::Staff, "staff"},           {Shot::Invite, "invite"},
-                 {Shot::Access, "access"},         {Shot::Prices, "prices"},
-                 {Shot::PriceSheet, "price_sheet"}};
+        bool lone = false;
+    } shots[] = {{Shot::Branches, "branches"},
+                 {Shot::Branches, "branches_one", true},
+                 {Shot::AddDialog, "add_branch"},
+                 {Shot::Staff, "staff"},
+                 {Shot::Staff, "staff_one", true},
+                 {Shot::Invite, "invite"},
+                 {Shot::Access, "access"},
+                 {Shot::Access, "access_one", true},
+                 {Shot::Prices, "prices"},
+                 {Shot::PriceSheet, "price_sheet"},
+                 {Shot::PriceSheet, "price_sheet_one", true}};
     const struct
     {
         QSize size;
@@ -169,7 +183,7 @@ int main(int argc, char **argv)
     bool ok = true;
     for (const auto &s : shots)
         for (const auto &z : sizes)
-            ok &= shoot(s.shot, z.size,
+            ok &= shoot(s.shot, s.lone, z.size,
                         folder
                             + QStringLiteral("/branches_%1_%2.png")
                                   .arg(QLatin1String(z.name), QLatin1String(s.name)));

@@ -26,7 +26,21 @@ using namespace DiningUi;
 
 namespace {
 
-enum class What { Board, Picker, Settings, SettingsOne, Form, Qr, Inbox, Detail, Conflict, SelfOrder };
+enum class What {
+    Board,
+    Picker,
+    Settings,
+    SettingsOne,
+    Form,
+    Qr,
+    QrStatus,
+    QrOffline,
+    Inbox,
+    InboxOne,
+    Detail,
+    Conflict,
+    SelfOrder
+};
 
 struct Shot
 {
@@ -72,10 +86,11 @@ bool render(const Shot &shot, const QString &folder)
             return answeredNotifier(what == What::SettingsOne ? tables().mid(0, 1) : tables());
         });
     session.container.overrideWith<std::shared_ptr<FutureNotifier<QList<SelfOrderInboxItem>>>>(
-        selfOrderInboxProvider, [](ProviderRef &) {
-            return answeredNotifier(QList<SelfOrderInboxItem>{order("101", "Incoming", 90),
-                                                              order("100", "Saved", 3 * 3600),
-                                                              order("99", "Void", 2 * 86400)});
+        selfOrderInboxProvider, [what = shot.what](ProviderRef &) {
+            QList<SelfOrderInboxItem> orders{order("101", "Incoming", 90),
+                                             order("100", "Saved", 3 * 3600),
+                                             order("99", "Void", 2 * 86400)};
+            return answeredNotifier(what == What::InboxOne ? orders.mid(0, 1) : orders);
         });
     AppRouterView view(session.container);
     view.resize(shot.size);
@@ -90,9 +105,12 @@ bool render(const Shot &shot, const QString &folder)
     case What::SettingsOne:
     case What::Form:
     case What::Qr:
+    case What::QrStatus:
+    case What::QrOffline:
         router.go(QStringLiteral("/settingsTablesPage"));
         break;
     case What::Inbox:
+    case What::InboxOne:
     case What::Detail:
     case What::Conflict:
         router.go(QStringLiteral("/selfOrderInboxPage"));
@@ -107,6 +125,12 @@ bool render(const Shot &shot, const QString &folder)
     if (shot.what == What::Form) {
         if (auto *page = view.findChild<DiningTableSettingsPage *>())
             page->openForm(tables()[0]);
+    }
+    // The sheet before a QR is issued: its status card, or the offline notice.
+    if (shot.what == What::QrStatus || shot.what == What::QrOffline) {
+        if (shot.what == What::QrOffline)
+            session.connectivity->setOnline(false);
+        (void)showSelfOrderQrSheet(&view, session.container, tables()[0]);
     }
     if (shot.what == What::Qr) {
         bench.server.answerOnce(reply(
@@ -165,8 +189,14 @@ int main(int argc, char **argv)
         {"desktop_form", desktop, What::Form},
         {"phone_qr", phone, What::Qr},
         {"desktop_qr", desktop, What::Qr},
+        {"phone_qr_status", phone, What::QrStatus},
+        {"desktop_qr_status", desktop, What::QrStatus},
+        {"phone_qr_offline", phone, What::QrOffline},
+        {"desktop_qr_offline", desktop, What::QrOffline},
         {"phone_inbox", phone, What::Inbox},
         {"desktop_inbox", desktop, What::Inbox},
+        {"phone_inbox_one", phone, What::InboxOne},
+        {"desktop_inbox_one", desktop, What::InboxOne},
         {"phone_detail", phone, What::Detail},
         {"desktop_detail", desktop, What::Detail},
         {"phone_conflict", phone, What::Conflict},

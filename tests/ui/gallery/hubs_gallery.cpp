@@ -38,7 +38,7 @@
 
 namespace {
 
-enum class What { Operations, Manage, ManageKasir, Jobs, Detail, Sheet, Settings, Form };
+enum class What { Operations, Manage, ManageKasir, Jobs, JobsOne, Detail, Sheet, Settings, Form };
 
 struct Shot
 {
@@ -80,19 +80,23 @@ bool render(const Shot &shot, const QString &folder)
                                 .customer = "c1",
                                 .jobStatus = "diterima",
                                 .promisedAt = now - 3 * 86400});
-    seedOrder(db.connection(), {.id = "250310002",
-                                .createdAt = now - 3600,
-                                .total = 120000,
-                                .jobStatus = "diproses",
-                                .promisedAt = now + 86400});
-    seedOrder(db.connection(), {.id = "250310003",
-                                .createdAt = now - 600,
-                                .total = 45000,
-                                .customer = "c1",
-                                .jobStatus = "diterima"});
-    seedOrder(
-        db.connection(),
-        {.id = "250310004", .createdAt = now - 300, .total = 30000, .jobStatus = "siap-diambil"});
+    // One job only, to see a list of one row.
+    if (shot.what != What::JobsOne) {
+        seedOrder(db.connection(), {.id = "250310002",
+                                    .createdAt = now - 3600,
+                                    .total = 120000,
+                                    .jobStatus = "diproses",
+                                    .promisedAt = now + 86400});
+        seedOrder(db.connection(), {.id = "250310003",
+                                    .createdAt = now - 600,
+                                    .total = 45000,
+                                    .customer = "c1",
+                                    .jobStatus = "diterima"});
+        seedOrder(db.connection(), {.id = "250310004",
+                                    .createdAt = now - 300,
+                                    .total = 30000,
+                                    .jobStatus = "siap-diambil"});
+    }
     seedCustomer(db.connection(), "c1", "Budi Santoso", "0812-345 678");
     // A history entry with two photos.
     QImage photo(320, 240, QImage::Format_RGB32);
@@ -162,6 +166,7 @@ bool render(const Shot &shot, const QString &folder)
         router.go(QStringLiteral("/managePage"));
         break;
     case What::Jobs:
+    case What::JobsOne:
         router.go(QStringLiteral("/jobsPage"));
         break;
     case What::Settings:
@@ -207,6 +212,8 @@ int main(int argc, char **argv)
         {"manage_kasir_phone", QSize(390, 844), What::ManageKasir},
         {"jobs_phone", QSize(390, 844), What::Jobs},
         {"jobs_desktop", QSize(1280, 800), What::Jobs},
+        {"jobs_one_phone", QSize(390, 844), What::JobsOne},
+        {"jobs_one_desktop", QSize(1280, 800), What::JobsOne},
         {"job_detail_phone", QSize(390, 844), What::Detail},
         {"job_sheet_phone", QSize(390, 844), What::Sheet},
         {"job_settings_desktop", QSize(1280, 800), What::Settings},

@@ -30,6 +30,9 @@ void fill(DatabaseConnection &db);
 
 using Gallery::settle;
 
+// Seeds one unit only, to see a list of one row.
+bool loneUnit = false;
+
 void seed(ProviderContainer &container)
 {
     const std::shared_ptr<AppDatabase> database = container.read(appDatabaseProvider);
@@ -38,9 +41,13 @@ void seed(ProviderContainer &container)
 
 void fill(DatabaseConnection &db)
 {
-    db.execute("INSERT INTO measurement_units (id, name, symbol, sort, is_default) VALUES "
-               "('unit-pcs','Pcs','pcs',1,1),('unit-dus','Dus','dus',2,1),"
-               "('unit-gram','Gram','g',6,1),('u-ikat','Ikat',NULL,11,0)");
+    if (loneUnit)
+        db.execute("INSERT INTO measurement_units (id, name, symbol, sort, is_default) VALUES "
+                   "('unit-pcs','Pcs','pcs',1,1)");
+    else
+        db.execute("INSERT INTO measurement_units (id, name, symbol, sort, is_default) VALUES "
+                   "('unit-pcs','Pcs','pcs',1,1),('unit-dus','Dus','dus',2,1),"
+                   "('unit-gram','Gram','g',6,1),('u-ikat','Ikat',NULL,11,0)");
     db.execute("INSERT INTO categories (id, name) VALUES ('c1','Kopi'),('c2','Minuman Dingin'),"
                "('c3','Makanan'),('c4','Roti & Kue')");
     db.execute("INSERT INTO suppliers (id, name, phone, email) VALUES "
@@ -109,6 +116,9 @@ int main(int argc, char **argv)
             return out + QStringLiteral("/%1_%2.png").arg(QLatin1String(name), tag);
         };
         ok &= shootRoute("/settingsUnitsPage", size, file("units"));
+        loneUnit = true;
+        ok &= shootRoute("/settingsUnitsPage", size, file("units_one"));
+        loneUnit = false;
         ok &= shootRoute("/settingsUnitsPage", size, file("units_form"), [](QWidget &v, auto &) {
             v.findChild<UnitsPage *>()->showForm(
                 MeasurementUnit{"unit-dus", "Dus", QStringLiteral("dus"), 2, true, false});

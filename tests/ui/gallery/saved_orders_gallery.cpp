@@ -21,7 +21,7 @@
 
 namespace {
 
-enum class What { Page, SecondOrder, Sheet, SheetPreview, Cashier };
+enum class What { Page, PageOne, SecondOrder, Sheet, SheetOne, SheetPreview, Cashier };
 
 struct Shot
 {
@@ -35,13 +35,22 @@ bool render(const Shot &shot, const QString &folder)
     SignedInContainer session;
     session.setUp();
     auto db = std::make_shared<AppDatabase>(TestDatabase::openConnection());
-    runAsync([db] { db->connection().executeScript(heldOrders()); }).waitForFinished();
+    // One held order only, to see a list of one row.
+    const bool lone = shot.what == What::PageOne || shot.what == What::SheetOne;
+    runAsync([db, lone] {
+        db->connection().executeScript(heldOrders());
+        if (lone)
+            db->connection().executeScript(
+                QStringLiteral("DELETE FROM order_items WHERE orders <> 'o-1';"
+                               "DELETE FROM orders WHERE id <> 'o-1';"));
+    }).waitForFinished();
     session.container.overrideWithValue(appDatabaseProvider, db);
     AppRouterView view(session.container);
     view.resize(shot.size);
     view.show();
     AppRouter &router = *session.container.read(routerProvider);
-    const bool onPage = shot.what == What::Page || shot.what == What::SecondOrder;
+    const bool onPage =
+        shot.what == What::Page || shot.what == What::PageOne || shot.what == What::SecondOrder;
     router.go(onPage ? QString::fromLatin1(SavedOrdersPage::route) : QStringLiteral("/pOSPage"));
     QTest::qWait(600);
     if (shot.what == What::SecondOrder) {
@@ -49,7 +58,8 @@ bool render(const Shot &shot, const QString &folder)
             QTest::mouseClick(page->rows()[1], Qt::LeftButton);
         QTest::qWait(400);
     }
-    if (shot.what == What::Sheet || shot.what == What::SheetPreview) {
+    if (shot.what == What::Sheet || shot.what == What::SheetOne
+        || shot.what == What::SheetPreview) {
         showSavedOrdersSheet(&view, session.container);
         QTest::qWait(500);
         if (shot.what == What::SheetPreview) {
@@ -73,9 +83,13 @@ int main(int argc, char **argv)
     const Shot shots[] = {
         {"phone_page", QSize(390, 844), What::Page},
         {"desktop_page", QSize(1280, 800), What::Page},
+        {"phone_page_one", QSize(390, 844), What::PageOne},
+        {"desktop_page_one", QSize(1280, 800), What::PageOne},
         {"desktop_page_charges", QSize(1280, 800), What::SecondOrder},
         {"split_page", QSize(1000, 700), What::SecondOrder},
         {"phone_sheet", QSize(390, 844), What::Sheet},
+        {"phone_sheet_one", QSize(390, 844), What::SheetOne},
+        {"desktop_sheet_one", QSize(1280, 800), What::SheetOne},
         {"phone_sheet_preview", QSize(390, 844), What::SheetPreview},
         {"desktop_sheet", QSize(1280, 800), What::Sheet},
         {"desktop_cashier", QSize(1280, 800), What::Cashier},

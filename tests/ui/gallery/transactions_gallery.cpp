@@ -22,14 +22,15 @@ namespace {
 
 using Gallery::settle;
 
-void fill(DatabaseConnection &db)
+// `count` orders: one shows a list of one row.
+void fill(DatabaseConnection &db, int count = 30)
 {
     db.execute(QStringLiteral("INSERT INTO setting_payment_methods (name, label, type, status)"
                               " VALUES ('cash', 'Tunai', 'cash', 'active'),"
                               " ('qris', 'QRIS', 'qris', 'active')"));
     db.execute(QStringLiteral("INSERT INTO customers (id, name) VALUES ('c1', 'Ani Wijaya')"));
     const char *statuses[] = {"Completed", "Completed", "Void", "Saved", "Completed"};
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < count; ++i) {
         db.execute(QStringLiteral("INSERT INTO orders (id, number, status, subtotal, total,"
                                   " payment_method, customer, created_at)"
                                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -42,7 +43,7 @@ void fill(DatabaseConnection &db)
     }
 }
 
-enum class Shot { Plain, Drawer, Loading, HeldDetail, SaleDetail };
+enum class Shot { Plain, One, Drawer, Loading, HeldDetail, SaleDetail };
 
 bool shoot(const QSize &size, const QString &path, Shot shot)
 {
@@ -50,8 +51,8 @@ bool shoot(const QSize &size, const QString &path, Shot shot)
     session.setUp();
     ProviderContainer &container = session.container;
     if (shot != Shot::Loading)
-        runAsync([db = container.read(appDatabaseProvider)] {
-            fill(db->connection());
+        runAsync([db = container.read(appDatabaseProvider), shot] {
+            fill(db->connection(), shot == Shot::One ? 1 : 30);
         }).waitForFinished();
     AppRouterView view(container);
     view.resize(size);
@@ -87,6 +88,8 @@ int main(int argc, char **argv)
     const QString out = Gallery::outputFolder(argc, argv);
     bool ok = shoot({1280, 800}, out + "/transactions-desktop.png", Shot::Plain);
     ok = shoot({390, 844}, out + "/transactions-phone.png", Shot::Plain) && ok;
+    ok = shoot({1280, 800}, out + "/transactions-desktop-one.png", Shot::One) && ok;
+    ok = shoot({390, 844}, out + "/transactions-phone-one.png", Shot::One) && ok;
     ok = shoot({390, 844}, out + "/transactions-phone-drawer.png", Shot::Drawer) && ok;
     ok = shoot({390, 844}, out + "/transactions-phone-skeleton.png", Shot::Loading) && ok;
     ok = shoot({390, 844}, out + "/transaction-detail-phone-held.png", Shot::HeldDetail) && ok;

@@ -17,7 +17,9 @@
 #include "support/wait.h"
 #include "support/fake_secure_storage.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QThreadPool>
@@ -307,4 +309,48 @@ TEST_F(ProStaffPageTest, AccessSheetWaitsForTheBranches)
     publish(branchesProvider, allBranches, BranchState::data({}));
     ASSERT_TRUE(waitUntil([&] { return sheet->isLoaded(); }));
     EXPECT_FALSE(sheet->emptyLabel()->isHidden());
+}
+
+TEST_F(ProStaffPageTest, ALoneBranchStandsAtTheTopOfTheAccessSheetAsInALongList)
+{
+    serveAccess();
+    QList<Branch> three = kBranches;
+    three.append({QStringLiteral("b-3"), QStringLiteral("Stasiun"), std::nullopt});
+    for (const QSize size : {QSize(390, 844), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        host.resize(size);
+        // Each branch's checkbox (its top under the sheet's line, its height) and the room the
+        // sheet keeps under the last one.
+        const auto rows = [&](const QList<Branch> &shown) {
+            publish(branchesProvider, allBranches, BranchState::data(shown));
+            ProStaffPage *page = open();
+            page->openAccess(kCashier);
+            auto *sheet = qobject_cast<BranchAssignSheet *>(page->sheet()->body());
+            EXPECT_TRUE(waitUntil([&] { return sheet->isLoaded(); }));
+            // Laid out as the next frame shows it: every layout request answered.
+            for (int pass = 0; pass < 8; ++pass)
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QLabel *line = sheet->lineLabel();
+            const int under = line->mapTo(sheet, QPoint(0, line->height())).y();
+            QList<std::pair<int, int>> found;
+            int below = 0;
+            for (const Branch &branch : shown) {
+                if (const QCheckBox *box = sheet->checkBoxOf(branch.id)) {
+                    const int top = box->mapTo(sheet, QPoint()).y();
+                    found.append({top - under, box->height()});
+                    below = sheet->height() - (top + box->height());
+                }
+            }
+            page->sheet()->dismiss();
+            EXPECT_TRUE(waitUntil([&] { return !page->sheet(); }));
+            delete page;
+            return std::pair(found, below);
+        };
+        const auto [many, manyBelow] = rows(three);
+        const auto [one, oneBelow] = rows(kBranches.mid(0, 1));
+        ASSERT_EQ(many.size(), 3);
+        ASSERT_EQ(one.size(), 1);
+        EXPECT_EQ(one.first(), many.first());
+        EXPECT_EQ(oneBelow, manyBelow);
+    }
 }

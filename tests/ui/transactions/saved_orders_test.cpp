@@ -23,12 +23,17 @@
 #include "support/wait.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -253,6 +258,80 @@ TEST_F(SavedOrdersUiTest, PhonePreviewDeleteReturnsToTheListAndTabletRecallClose
         EXPECT_TRUE(waitUntil([&] { return BdBottomSheet::shownOn(&window) == nullptr; }));
         EXPECT_EQ(container.read(cartProvider)->state().resumedOrderNumber,
                   QStringLiteral("SO-250115001"));
+    }
+}
+
+TEST_F(SavedOrdersUiTest, ALoneOrderInTheSheetStandsAsHighAsInALongList)
+{
+    // Each order's row in the sheet's list (its number, top and height), top first, and the room
+    // the list keeps under the last row.
+    struct Row
+    {
+        QString number;
+        int top = 0;
+        int height = 0;
+    };
+    struct Drawn
+    {
+        QList<Row> rows;
+        int below = 0;
+    };
+    const auto drawn = [&](QSize size, qsizetype count) {
+        QWidget window;
+        window.resize(size);
+        window.show();
+        showSavedOrdersSheet(&window, container);
+        QList<SavedOrderRow *> rows;
+        EXPECT_TRUE(waitUntil([&] {
+            rows = window.findChildren<SavedOrderRow *>();
+            return rows.size() == count;
+        }));
+        // Laid out as the next frame shows it: every layout request answered.
+        for (int pass = 0; pass < 8; ++pass)
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        Drawn out;
+        QWidget *list = rows.isEmpty() ? nullptr : rows.first()->parentWidget();
+        while (list && !qobject_cast<QScrollArea *>(list))
+            list = list->parentWidget();
+        if (!list)
+            return out;
+        for (SavedOrderRow *row : std::as_const(rows)) {
+            QString number;
+            for (const BdElidedLabel *label : row->findChildren<BdElidedLabel *>()) {
+                if (label->text().startsWith(QStringLiteral("SO-")))
+                    number = label->text();
+            }
+            out.rows.append({number, row->mapTo(list, QPoint()).y(), row->height()});
+        }
+        std::sort(out.rows.begin(), out.rows.end(),
+                  [](const Row &a, const Row &b) { return a.top < b.top; });
+        if (!out.rows.isEmpty())
+            out.below = list->height() - (out.rows.last().top + out.rows.last().height);
+        return out;
+    };
+    const auto heightOf = [](const Drawn &shown, const QString &number) {
+        for (const Row &row : shown.rows) {
+            if (row.number == number)
+                return row.height;
+        }
+        return -1;
+    };
+    const QList<QSize> sizes{QSize(390, 844), QSize(1280, 800)};
+    QList<Drawn> many;
+    for (const QSize size : sizes)
+        many.append(drawn(size, 3));
+    exec(QStringLiteral("DELETE FROM order_items WHERE orders <> 'o-1';"
+                        "DELETE FROM orders WHERE id <> 'o-1';"));
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        SCOPED_TRACE(sizes[i].width());
+        const Drawn one = drawn(sizes[i], 1);
+        ASSERT_EQ(many[i].rows.size(), 3);
+        ASSERT_EQ(one.rows.size(), 1);
+        const QString lone = QStringLiteral("SO-250115001");
+        EXPECT_EQ(one.rows.first().number, lone);
+        EXPECT_EQ(one.rows.first().height, heightOf(many[i], lone));
+        EXPECT_EQ(one.rows.first().top, many[i].rows.first().top);
+        EXPECT_EQ(one.below, many[i].below);
     }
 }
 
