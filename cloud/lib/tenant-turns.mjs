@@ -4,6 +4,8 @@
 // (PostgreSQL) nor queues ahead of every other tenant's statements (SQLite's one connection).
 
 import { isPostgres } from './engine.mjs';
+import { SharedTenantTurns } from './shared-bounds.mjs';
+import { sharedPlaces } from './shared-places.mjs';
 
 export class TenantTurns {
     // limits() answers {atOnce, pauseMs}: how many writes of a tenant run at once, and how long
@@ -38,7 +40,13 @@ export class TenantTurns {
 // for everyone else. SQLite runs one transaction at a time anyway; between two of one tenant's
 // writes it leaves the connection free for a moment, long enough for another tenant's request
 // (a handful of short statements) to get through instead of waiting behind every write.
-const serverTurns = new TenantTurns(() =>
+// A server of several processes takes the turns in the places they share (lib/shared-places.mjs).
+const turnsOf = (name, limits) => {
+    const shared = sharedPlaces();
+    return shared ? new SharedTenantTurns(name, limits, shared) : new TenantTurns(limits);
+};
+
+const serverTurns = turnsOf('writes', () =>
     isPostgres() ? { atOnce: 2, pauseMs: 0 } : { atOnce: 1, pauseMs: 60 },
 );
 
@@ -49,6 +57,6 @@ export const inTenantTurn = (tenant, work) => serverTurns.run(tenant, work);
 // taken from the database, made into the answer, written), and reads side by side would stack
 // those steps in front of every other shop's requests. Taking turns, another shop waits at most
 // for one step of one read.
-const readTurns = new TenantTurns(() => ({ atOnce: 1, pauseMs: 0 }));
+const readTurns = turnsOf('reads', () => ({ atOnce: 1, pauseMs: 0 }));
 
 export const inReadTurn = (tenant, work) => readTurns.run(tenant, work);

@@ -167,3 +167,27 @@ export class UserSockets {
         return () => pending.delete(collection);
     }
 }
+
+// The bytes of each tenant's uploads on their way: an upload reserves its length while it runs,
+// so uploads at once cannot each find the same room.
+export class UploadReservations {
+    constructor() {
+        this.tenants = new Map(); // tenant -> bytes reserved
+    }
+
+    // `length` more bytes of the tenant's when `room` holds them beside those reserved: release(),
+    // which gives them back (once), or null.
+    reserve(tenant, length, room) {
+        const onTheirWay = this.tenants.get(tenant) ?? 0;
+        if (onTheirWay + length > room) return null;
+        this.tenants.set(tenant, onTheirWay + length);
+        let released = false;
+        return () => {
+            if (released) return;
+            released = true;
+            const left = this.tenants.get(tenant) - length;
+            if (left > 0) this.tenants.set(tenant, left);
+            else this.tenants.delete(tenant);
+        };
+    }
+}

@@ -7,6 +7,8 @@
 //   its e-mail's bound is answered 429 at once;
 // - an address that signs an e-mail in keeps room of its own for that e-mail.
 // The caller's address is the one the proxy in front saw (the server trusts no one else's word).
+// A server of several processes counts the checks and the places over all of them
+// (lib/shared-bounds.mjs).
 
 import { AsyncLocalStorage } from 'node:async_hooks';
 
@@ -26,6 +28,8 @@ import {
     TRUSTED_KEPT,
     WaitedTooLong,
 } from '../../lib/sign-in-bounds.mjs';
+import { SharedFairTurns, SharedSignInPlaces } from '../../lib/shared-bounds.mjs';
+import { sharedPlaces } from '../../lib/shared-places.mjs';
 import { onRequestEnd } from './user-bounds.js';
 
 const SignInsInFlight = createError(
@@ -34,15 +38,18 @@ const SignInsInFlight = createError(
     429,
 );
 
-const checks = new FairTurns(() => ({ atOnce: CHECKS_AT_ONCE, strangerWaitMs: STRANGER_WAIT_MS }));
-const places = new SignInPlaces(() => ({
+const shared = sharedPlaces();
+const checkLimits = () => ({ atOnce: CHECKS_AT_ONCE, strangerWaitMs: STRANGER_WAIT_MS });
+const checks = shared ? new SharedFairTurns(checkLimits, shared) : new FairTurns(checkLimits);
+const placeLimits = () => ({
     perAddress: PER_ADDRESS,
     perEmail: PER_EMAIL,
     perTrusted: PER_TRUSTED,
     allAtOnce: ALL_AT_ONCE,
     trustedForMs: TRUSTED_FOR_MS,
     trustedKept: TRUSTED_KEPT,
-}));
+});
+const places = shared ? new SharedSignInPlaces(placeLimits, shared) : new SignInPlaces(placeLimits);
 // Who the request whose work is running is, down to its password check: {lane, goesFirst, res}.
 const caller = new AsyncLocalStorage();
 
@@ -79,10 +86,15 @@ const addressOf = (req) => {
 // Mounted after the body is read (the request gate) and before the server's sign-in route.
 export function installSignInBounds(app) {
     takeTurns();
-    app.post('/auth/login', (req, res, next) => {
+    app.post('/auth/login', async (req, res, next) => {
         const address = addressOf(req);
         const email = typeof req.body?.email === 'string' ? req.body.email.toLowerCase() : '';
-        const place = places.enter(address, email);
+        let place;
+        try {
+            place = await places.enter(address, email);
+        } catch (error) {
+            return next(error);
+        }
         if (!place) {
             res.set('Retry-After', '1');
             return next(new SignInsInFlight());

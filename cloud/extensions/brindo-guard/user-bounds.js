@@ -13,11 +13,20 @@
 //   server closes is let go soon after, whether or not the caller answers the closing;
 // - sockets that have not signed in yet, per address: past a handful, an upgrade is answered 429
 //   before a socket is made.
+// A server of several processes keeps these counts where all of them see them
+// (lib/shared-places.mjs, in Redis); one process keeps them in its memory.
 
 import { useEnv } from '@directus/env';
 import { ContentTooLargeError, createError, InvalidPayloadError } from '@directus/errors';
 import bytes from 'bytes';
 
+import {
+    SharedKeyCounts,
+    SharedUploadReservations,
+    SharedUserRequests,
+    SharedUserSockets,
+} from '../../lib/shared-bounds.mjs';
+import { sharedPlaces } from '../../lib/shared-places.mjs';
 import { asServerRequest, asTenantRequest } from '../../lib/statement-bounds.mjs';
 import {
     KeyCounts,
@@ -26,6 +35,7 @@ import {
     REQUESTS_WAITING,
     SOCKETS_PER_USER,
     UNSIGNED_SOCKETS_PER_ADDRESS,
+    UploadReservations,
     UserRequests,
     UserSockets,
 } from '../../lib/user-bounds.mjs';
@@ -38,11 +48,27 @@ const StorageFull = createError(
     413,
 );
 
-const requests = new UserRequests(() => ({
+const shared = sharedPlaces();
+
+const requestLimits = () => ({
     atOnce: REQUESTS_AT_ONCE,
     waiting: REQUESTS_WAITING,
     pauseMs: REQUESTS_PAUSE_MS,
-}));
+});
+const requests = shared ? new SharedUserRequests(requestLimits, shared) : new UserRequests(requestLimits);
+
+// What a shared count answers is known later; what one process counts, at once.
+function whenKnown(value, use, failed) {
+    if (typeof value?.then !== 'function') return use(value);
+    return value.then(use, failed);
+}
+
+const unavailable = JSON.stringify({
+    errors: [{
+        message: 'The server cannot count this request now; send it again in a moment.',
+        extensions: { code: 'SERVICE_UNAVAILABLE' },
+    }],
+});
 
 const inFlight = JSON.stringify({
     errors: [{
@@ -94,18 +120,20 @@ const COUNTED = Symbol('brindo.counted');
 // A place of `user` for the request: refused 429 at once past her waiting ones, else `run()`
 // once the place is hers (a request cut while it waits is never run).
 function admit(req, res, user, run) {
-    const place = requests.enter(user);
-    if (!place) {
-        res.writeHead(429, { 'Content-Type': 'application/json; charset=utf-8', 'Retry-After': '1' });
-        res.end(inFlight);
-        return;
-    }
-    onRequestEnd(req, res, place.leave);
-    req[COUNTED] = { user, leave: place.leave };
-    place.ready.then(() => {
-        if (req.socket.destroyed) place.leave();
-        else run();
-    });
+    const answer = (status, text) => {
+        if (res.headersSent || req.socket.destroyed) return;
+        res.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8', 'Retry-After': '1' });
+        res.end(text);
+    };
+    whenKnown(requests.enter(user), (place) => {
+        if (!place) return answer(429, inFlight);
+        onRequestEnd(req, res, place.leave);
+        req[COUNTED] = { user, leave: place.leave };
+        return place.ready.then(() => {
+            if (req.socket.destroyed) place.leave();
+            else run();
+        });
+    }, () => answer(503, unavailable));
 }
 
 // Put in front of everything the HTTP server runs for a request, so a request past its user's
@@ -143,7 +171,7 @@ export function countSignedIn(req, res, next) {
 // The framing of an upload beside its file: the title field, the parts' headers and boundaries.
 const ENVELOPE = 64 * 1024;
 // Uploads on their way, per tenant: the bytes they may still add.
-const uploading = new Map();
+const uploading = shared ? new SharedUploadReservations(shared) : new UploadReservations();
 
 // largest: the most bytes of one file (Directus's FILES_MAX_UPLOAD_SIZE); storage: the most bytes
 // of a tenant's files; tenantOf(accountability) -> the caller's tenant; storedOf(tenant) -> the
@@ -156,23 +184,17 @@ export function installUploadBounds(app, { largest, storage, tenantOf, storedOf 
         if (req.headers['content-length'] === undefined) return next(new LengthRequired());
         const length = Number(req.headers['content-length']);
         if (length > largest + ENVELOPE) return next(new ContentTooLargeError());
-        let tenant;
-        let stored;
+        let release;
         try {
-            tenant = await tenantOf(accountability);
-            stored = await storedOf(tenant);
+            const tenant = await tenantOf(accountability);
+            const stored = await storedOf(tenant);
+            // Counted after the read, in one step, so uploads at once cannot each find room.
+            release = await uploading.reserve(tenant, length, storage - stored);
         } catch (error) {
             return next(error);
         }
-        // Counted after the read, in one step, so uploads at once cannot each find room.
-        const onTheirWay = uploading.get(tenant) ?? 0;
-        if (stored + onTheirWay + length > storage) return next(new StorageFull());
-        uploading.set(tenant, onTheirWay + length);
-        onRequestEnd(req, res, () => {
-            const left = uploading.get(tenant) - length;
-            if (left > 0) uploading.set(tenant, left);
-            else uploading.delete(tenant);
-        });
+        if (!release) return next(new StorageFull());
+        onRequestEnd(req, res, release);
         // The server reads the upload through a pipe that a cut-off request never ends: its file
         // would be kept half written, with a record of no size, for good. Cut off, the reading
         // fails instead, and the server removes both.
@@ -199,7 +221,8 @@ export function uploadLimits() {
     };
 }
 
-const sockets = new UserSockets(() => ({ perUser: SOCKETS_PER_USER }));
+const socketLimits = () => ({ perUser: SOCKETS_PER_USER });
+const sockets = shared ? new SharedUserSockets(socketLimits, shared) : new UserSockets(socketLimits);
 
 function authRefusal(code, message, uid) {
     return JSON.stringify({ type: 'auth', status: 'error', error: { code, message }, ...(uid === undefined ? {} : { uid }) });
@@ -253,12 +276,14 @@ async function judgeSignIn(ws, message, accountabilityOf) {
     const owner = sockets.ownerOf(ws);
     if (owner !== undefined && owner !== user)
         return refuse(authRefusal('AUTH_FAILED', 'A connection stays signed in as one account.', uid));
-    if (user === null || sockets.join(ws, user)) return true;
+    if (user === null || (await sockets.join(ws, user))) return true;
+    if (ws.readyState !== ws.OPEN) return false;
     return refuse(tooManySockets(uid));
 }
 
 // Sockets not signed in yet, per address, and the place each such socket holds.
-const unsigned = new KeyCounts(() => UNSIGNED_SOCKETS_PER_ADDRESS);
+const unsignedLimit = () => UNSIGNED_SOCKETS_PER_ADDRESS;
+const unsigned = shared ? new SharedKeyCounts('unsigned', unsignedLimit, shared) : new KeyCounts(unsignedLimit);
 const unsignedPlaces = new WeakMap(); // socket -> release()
 
 const tooManyUnsigned = JSON.stringify({
@@ -277,22 +302,24 @@ export function boundSocketSignIns(wss, accountabilityOf) {
         throw new Error('brindo-guard: the realtime socket is not the one this knows; not starting');
     const handleUpgrade = wss.handleUpgrade.bind(wss);
     wss.handleUpgrade = (request, socket, head, done) => {
-        const release = unsigned.take(addressOf(request));
-        if (!release) {
-            socket.end('HTTP/1.1 429 Too Many Requests\r\nRetry-After: 1\r\nConnection: close\r\n' +
+        const refuse = (status, text) => {
+            socket.end(`HTTP/1.1 ${status}\r\nRetry-After: 1\r\nConnection: close\r\n` +
                 'Content-Type: application/json; charset=utf-8\r\n' +
-                `Content-Length: ${Buffer.byteLength(tooManyUnsigned)}\r\n\r\n${tooManyUnsigned}`);
+                `Content-Length: ${Buffer.byteLength(text)}\r\n\r\n${text}`);
             setTimeout(() => socket.destroy(), CLOSING_MS).unref();
-            return;
-        }
-        socket.once('close', release);
-        handleUpgrade(request, socket, head, (ws) => {
-            unsignedPlaces.set(ws, release);
-            letGoAfterClosing(ws);
-            guardSignIns(ws, accountabilityOf);
-            ws.once('close', () => sockets.leave(ws));
-            done(ws);
-        });
+        };
+        whenKnown(unsigned.take(addressOf(request)), (release) => {
+            if (!release) return refuse('429 Too Many Requests', tooManyUnsigned);
+            if (socket.destroyed) return release();
+            socket.once('close', release);
+            return handleUpgrade(request, socket, head, (ws) => {
+                unsignedPlaces.set(ws, release);
+                letGoAfterClosing(ws);
+                guardSignIns(ws, accountabilityOf);
+                ws.once('close', () => sockets.leave(ws));
+                done(ws);
+            });
+        }, () => refuse('503 Service Unavailable', unavailable));
     };
 }
 
@@ -342,9 +369,11 @@ export function socketSignedIn(client) {
     unsignedPlaces.get(client)?.();
     const accountability = client.accountability;
     if (!accountability?.user || accountability.admin === true) return;
-    if (sockets.join(client, accountability.user)) return;
-    client.send(tooManySockets());
-    client.close(1008);
+    whenKnown(sockets.join(client, accountability.user), (joined) => {
+        if (joined) return;
+        client.send(tooManySockets());
+        client.close(1008);
+    }, () => client.close(1011));
 }
 
 export const socketClosed = (client) => sockets.leave(client);

@@ -1,0 +1,323 @@
+// Every bound of the guard holds for the whole server however many processes serve it: the same
+// cases run against one process keeping its counts in memory, and against one, two and three
+// processes keeping them in a Redis server they share (each "process" a store of its own, with
+// its own connections, lines and leases; the calls go to them in turn). A process that dies
+// holding places leaves nothing taken for longer than a place's life.
+
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import {
+    SharedFairTurns,
+    SharedKeyCounts,
+    SharedSignInPlaces,
+    SharedTenantTurns,
+    SharedUploadReservations,
+    SharedUserRequests,
+    SharedUserSockets,
+} from '../lib/shared-bounds.mjs';
+import { RedisPlaces } from '../lib/shared-places.mjs';
+import { FairTurns, SignInPlaces, WaitedTooLong } from '../lib/sign-in-bounds.mjs';
+import { TenantTurns } from '../lib/tenant-turns.mjs';
+import { KeyCounts, UploadReservations, UserRequests, UserSockets } from '../lib/user-bounds.mjs';
+import { noRedis, startRedis } from './redis.mjs';
+import { until } from './peer.mjs';
+
+// A place's life in these tests: short, so a dead process's places lapse soon.
+const TTL_MS = 1500;
+
+let redis;
+let round = 0;
+const stores = [];
+
+// `count` stores of one server (their keys under one prefix of their own).
+function storesOf(count) {
+    const prefix = `t${(round += 1)}:`;
+    const made = Array.from({ length: count }, () => new RedisPlaces({ url: redis.url }, { prefix, ttlMs: TTL_MS, pollMs: 50 }));
+    stores.push(...made);
+    return made;
+}
+
+// Each case: its name, and make(kind, ...limits) -> one bound per process.
+const servers = [
+    { name: 'one process, its counts in memory', memory: true, processes: 1 },
+    { name: 'one process, its counts in Redis', processes: 1 },
+    { name: 'two processes', processes: 2 },
+    { name: 'three processes', processes: 3 },
+];
+
+// Calls go to the processes in turn.
+const inTurn = (bounds) => {
+    let next = 0;
+    return () => bounds[(next++) % bounds.length];
+};
+
+function boundsOf(server) {
+    const shared = server.memory ? null : storesOf(server.processes);
+    const each = (memory, sharedOne) => (shared ? shared.map(sharedOne) : [memory()]);
+    return {
+        requests: (limits) => inTurn(each(() => new UserRequests(limits), (s) => new SharedUserRequests(limits, s))),
+        turns: (limits) => inTurn(each(() => new TenantTurns(limits), (s) => new SharedTenantTurns('writes', limits, s))),
+        sockets: (limits) => inTurn(each(() => new UserSockets(limits), (s) => new SharedUserSockets(limits, s))),
+        counts: (limit) => inTurn(each(() => new KeyCounts(limit), (s) => new SharedKeyCounts('unsigned', limit, s))),
+        uploads: () => inTurn(each(() => new UploadReservations(), (s) => new SharedUploadReservations(s))),
+        signIns: (limits) => inTurn(each(() => new SignInPlaces(limits), (s) => new SharedSignInPlaces(limits, s))),
+        checks: (limits) => inTurn(each(() => new FairTurns(limits), (s) => new SharedFairTurns(limits, s))),
+    };
+}
+
+const settle = (ms = 150) => new Promise((resolve) => setTimeout(resolve, ms));
+
+describe('the guard\'s bounds over the processes of a server', { skip: noRedis }, () => {
+    before(async () => {
+        redis = await startRedis();
+    });
+    after(async () => {
+        await Promise.all(stores.map((store) => store.close()));
+        await redis?.stop();
+    });
+
+    for (const server of servers) {
+        describe(server.name, () => {
+            test('a user\'s requests run a few at once, the next wait in order, past them refused', async () => {
+                const next = boundsOf(server).requests(() => ({ atOnce: 2, waiting: 2, pauseMs: 0 }));
+                const ran = [];
+                const enter = async (user, name) => {
+                    const place = await next().enter(user);
+                    place?.ready.then(() => ran.push(name));
+                    return place;
+                };
+                const a1 = await enter('a', 'a1');
+                const a2 = await enter('a', 'a2');
+                const a3 = await enter('a', 'a3');
+                const a4 = await enter('a', 'a4');
+                assert.equal(await enter('a', 'a5'), null, 'past the waiting ones');
+                const b1 = await enter('b', 'b1');
+                await settle();
+                assert.deepEqual(ran, ['a1', 'a2', 'b1']);
+
+                a3.leave(); // dropped while it waited
+                a1.leave();
+                a1.leave(); // a second leave frees nothing more
+                await until(() => ran.length === 4, 'a4 running');
+                await settle();
+                assert.deepEqual(ran, ['a1', 'a2', 'b1', 'a4']);
+                const a6 = await enter('a', 'a6');
+                const a7 = await enter('a', 'a7');
+                assert.equal(await enter('a', 'a8'), null, 'two wait again, no more');
+                for (const place of [a2, b1]) place.leave();
+                await until(() => ran.length === 5, 'a6 running');
+                await settle();
+                assert.deepEqual(ran.slice(4), ['a6'], 'in the order they came, whichever process they came to');
+                a4.leave();
+                await until(() => ran.length === 6, 'a7 running');
+                a6.leave();
+                a7.leave();
+            });
+
+            test('a tenant\'s writes beyond its turns wait in order; a failed one passes its turn; '
+                + 'another tenant\'s do not wait', async () => {
+                const next = boundsOf(server).turns(() => ({ atOnce: 2, pauseMs: 0 }));
+                const started = [];
+                const ends = {};
+                const write = (tenant, name) => next().run(tenant, () => {
+                    started.push(name);
+                    return new Promise((resolve, reject) => {
+                        ends[name] = { resolve, reject };
+                    });
+                });
+                const runs = [];
+                for (const name of ['a1', 'a2', 'a3', 'a4']) {
+                    runs.push(write('a', name));
+                    await settle(20); // the order they come in
+                }
+                runs.push(write('b', 'b1'));
+                await until(() => started.length === 3, 'three running');
+                await settle();
+                assert.deepEqual(started, ['a1', 'a2', 'b1']);
+
+                ends.a1.resolve('done');
+                assert.equal(await runs[0], 'done');
+                await until(() => started.length === 4, 'a3 running');
+                ends.a2.reject(new Error('refused'));
+                await assert.rejects(runs[1], /refused/);
+                await until(() => started.length === 5, 'a4 running');
+                assert.deepEqual(started, ['a1', 'a2', 'b1', 'a3', 'a4']);
+                for (const name of ['a3', 'a4', 'b1']) ends[name].resolve(name);
+                await Promise.all(runs.slice(2));
+            });
+
+            test('a user holds a few sockets, a socket stays its first user\'s', async () => {
+                const next = boundsOf(server).sockets(() => ({ perUser: 2 }));
+                // A socket lives in one process: each is judged by the process it came to.
+                const sockets = [{}, {}, {}, {}].map(() => ({ bound: next() }));
+                const join = (socket, user) => socket.bound.join(socket, user);
+                const [s1, s2, s3, s4] = sockets;
+                assert.equal(await join(s1, 'u'), true);
+                assert.equal(await join(s1, 'u'), true, 'signing in again as herself');
+                assert.equal(await join(s2, 'u'), true);
+                assert.equal(await join(s3, 'u'), false);
+                assert.equal(await join(s3, 'v'), true, 'another user');
+                assert.equal(await join(s2, 'v'), false, 'a socket stays its first user\'s');
+                assert.equal(await join(s4, 'u'), false, 'so her places stay taken');
+                s1.bound.leave(s1);
+                await until(async () => join(s4, 'u'), 'the place a closed socket left');
+                for (const socket of sockets) socket.bound.leave(socket);
+            });
+
+            test('an address\'s unsigned sockets and a tenant\'s uploads on their way are counted', async () => {
+                const bounds = boundsOf(server);
+                const counts = bounds.counts(() => 2);
+                const first = await counts().take('1.1.1.1');
+                const second = await counts().take('1.1.1.1');
+                assert.ok(first && second);
+                assert.equal(await counts().take('1.1.1.1'), null);
+                assert.ok(await counts().take('2.2.2.2'), 'another address');
+                first();
+                await until(async () => (await counts().take('1.1.1.1')) !== null, 'the place given back');
+
+                const uploads = bounds.uploads();
+                const room = 100;
+                const a = await uploads().reserve('shop', 60, room);
+                assert.ok(a);
+                assert.equal(await uploads().reserve('shop', 50, room), null, 'two that fit one by one, not together');
+                assert.ok(await uploads().reserve('other', 50, room), 'another shop\'s room');
+                const b = await uploads().reserve('shop', 40, room);
+                assert.ok(b, 'what is left');
+                a();
+                a(); // once
+                const c = await uploads().reserve('shop', 60, room);
+                assert.ok(c);
+                assert.equal(await uploads().reserve('shop', 1, room), null);
+            });
+
+            test('password checks run a few at once in the whole server; a stranger that waited too '
+                + 'long is refused unrun; a failing check frees its turn', async () => {
+                const next = boundsOf(server).checks(() => ({ atOnce: 2, strangerWaitMs: 400 }));
+                let running = 0;
+                let most = 0;
+                const ends = [];
+                const check = () => {
+                    running += 1;
+                    most = Math.max(most, running);
+                    return new Promise((resolve) => ends.push(() => {
+                        running -= 1;
+                        resolve('checked');
+                    }));
+                };
+                const held = [next().run('a', check), next().run('b', check)];
+                await until(() => running === 2, 'two checks running');
+                const late = next().run('c', check);
+                late.catch(() => {}); // refused as soon as a place frees, whichever process frees it
+                const known = next().run('k', check, { goesFirst: true });
+                await settle(600);
+                assert.equal(running, 2, 'no third check while two run');
+                ends.shift()();
+                await until(() => running === 2 && ends.length === 2, 'the known pair\'s check running');
+                ends.shift()();
+                await assert.rejects(late, WaitedTooLong);
+                ends.shift()();
+                assert.deepEqual(await Promise.all([...held, known]), ['checked', 'checked', 'checked']);
+                await assert.rejects(next().run('a', () => {
+                    throw new Error('rusak');
+                }), /rusak/);
+                const again = await Promise.all([1, 2, 3].map(() => next().run('a', async () => 'lagi')));
+                assert.deepEqual(again, ['lagi', 'lagi', 'lagi']);
+                assert.equal(most, 2);
+            });
+
+            test('a sign-in\'s place: bounded per address, per e-mail and in all; a known pair has its '
+                + 'own room', async () => {
+                const next = boundsOf(server).signIns(() => ({
+                    perAddress: 2, perEmail: 3, perTrusted: 1, allAtOnce: 5, trustedForMs: 60_000, trustedKept: 2,
+                }));
+                const enter = (address, email) => next().enter(address, email);
+                const a = [await enter('1.1.1.1', 'x'), await enter('1.1.1.1', 'y')];
+                assert.equal(await enter('1.1.1.1', 'z'), null, 'past the address\'s bound');
+                const x = [await enter('2.2.2.2', 'x'), await enter('3.3.3.3', 'x')];
+                assert.equal(await enter('4.4.4.4', 'x'), null, 'past the e-mail\'s bound');
+                const all = await enter('5.5.5.5', 'w');
+                assert.equal(await enter('6.6.6.6', 'v'), null, 'past all at once');
+
+                await all.leave();
+                await a[0].leave();
+                const own = await enter('7.7.7.7', 'x');
+                assert.equal(own.trusted, false);
+                await own.succeeded();
+                await own.leave();
+                x.push(await enter('4.4.4.4', 'x'));
+                assert.equal(await enter('6.6.6.6', 'x'), null, 'strangers still meet the e-mail\'s bound');
+                const known = await enter('7.7.7.7', 'x');
+                assert.equal(known?.trusted, true, 'known to every process');
+                assert.equal(await enter('7.7.7.7', 'x'), null, 'a known pair is bounded too');
+                await known.leave();
+                await known.leave(); // a second leave frees nothing more
+                for (const place of [...a, ...x]) await place.leave();
+                for (const pair of [['8.8.8.8', 'p'], ['9.9.9.9', 'q']]) {
+                    const place = await enter(...pair);
+                    await place.succeeded();
+                    await place.leave();
+                }
+                assert.equal((await enter('7.7.7.7', 'x')).trusted, false, 'the oldest pair is forgotten first');
+                assert.equal((await enter('9.9.9.9', 'q')).trusted, true);
+            });
+        });
+    }
+
+    // A process holding places: its user's requests (running and waiting), a socket, an upload
+    // and a tenant's turn; it renews them while it lives, then is killed.
+    test('a process killed while holding places leaves nothing taken for longer than their life', async () => {
+        const [store] = storesOf(1);
+        const holder = spawn(process.execPath, [fileURLToPath(new URL('places-holder.mjs', import.meta.url)),
+            redis.url, store.prefix, String(TTL_MS)], { stdio: ['ignore', 'pipe', 'inherit'] });
+        const exited = new Promise((resolve) => holder.once('exit', resolve));
+        try {
+            await new Promise((resolve, reject) => {
+                holder.stdout.on('data', (chunk) => String(chunk).includes('held') && resolve());
+                holder.once('exit', () => reject(new Error('the holding process ended early')));
+            });
+            const requests = new SharedUserRequests(() => ({ atOnce: 2, waiting: 2 }), store);
+            const turns = new SharedTenantTurns('writes', () => ({ atOnce: 1, pauseMs: 0 }), store);
+            const uploads = new SharedUploadReservations(store);
+            const sockets = new SharedUserSockets(() => ({ perUser: 1 }), store);
+
+            // Held while it lives, past their life (it renews them).
+            await settle(TTL_MS * 2);
+            assert.equal(await requests.enter('u'), null, 'her requests running and waiting');
+            assert.equal(await uploads.reserve('shop', 1, 100), null, 'its upload');
+            assert.equal(await sockets.join({}, 'u'), false, 'her socket');
+            let turned = false;
+            const turn = turns.run('shop', () => {
+                turned = true;
+            });
+            await settle();
+            assert.equal(turned, false, 'the tenant\'s turn');
+
+            const killedAt = Date.now();
+            process.kill(holder.pid, 'SIGKILL');
+            await exited;
+            await within(turn, TTL_MS * 4);
+            const lapsed = Date.now() - killedAt;
+            assert.ok(lapsed <= TTL_MS * 3, `the turn came back ${lapsed} ms after the kill`);
+            await until(async () => (await store.count('requests:u', { line: true })) === 0, 'her requests gone', TTL_MS * 3);
+            const place = await requests.enter('u');
+            assert.ok(place, 'her requests are served again');
+            await place.ready;
+            place.leave();
+            assert.ok(await uploads.reserve('shop', 100, 100), 'the shop\'s room is whole again');
+            assert.equal(await sockets.join({}, 'u'), true, 'her socket\'s place is free');
+        } finally {
+            holder.kill('SIGKILL');
+        }
+    });
+});
+
+function within(promise, ms) {
+    let timer;
+    const late = new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error('no answer in time')), ms);
+    });
+    return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
