@@ -163,7 +163,7 @@ export class SharedFairTurns extends FairTurns {
         try {
             while (this.waiting > 0) {
                 const { atOnce, strangerWaitMs } = this.limits();
-                const lease = await this.store.take([['password-checks', atOnce]]).catch(() => null);
+                const lease = await this.store.take([['password-checks', atOnce]], { watched: true }).catch(() => null);
                 if (!lease) {
                     await this.store.nextFreed('password-checks');
                     continue;

@@ -103,14 +103,17 @@ keep(seq, ttl)
 return 0
 `;
 
-// KEYS: the keys the id holds or waits in (zsets and hashes alike). ARGV: id, channel, then the
-// names to publish as freed.
+// KEYS: the keys the id holds or waits in (zsets and hashes alike). ARGV: id, channel, when to
+// tell (0: never, -1: always, else while the key of that index holds someone: a line's waiting
+// callers), then the names to publish as freed.
 const GIVE = `
 for _, k in ipairs(KEYS) do
   if redis.call('TYPE', k).ok == 'hash' then redis.call('HDEL', k, ARGV[1])
   else redis.call('ZREM', k, ARGV[1]) end
 end
-for i = 3, #ARGV do redis.call('PUBLISH', ARGV[2], ARGV[i]) end
+local watch = tonumber(ARGV[3])
+if watch == 0 or (watch > 0 and redis.call('ZCARD', KEYS[watch]) == 0) then return 1 end
+for i = 4, #ARGV do redis.call('PUBLISH', ARGV[2], ARGV[i]) end
 return 1
 `;
 
@@ -213,8 +216,16 @@ export class RedisPlaces {
             const listener = make();
             for (const [name, lua] of Object.entries({ TAKE, ENTER, GIVE, RENEW, COUNT, REMEMBER, SINCE }))
                 client.defineCommand(`brindo${name}`, { lua });
-            await Promise.all([client.connect(), listener.connect()]);
-            await listener.subscribe(this.channel);
+            try {
+                await Promise.all([client.connect(), listener.connect()]);
+                await listener.subscribe(this.channel);
+            } catch (error) {
+                // Asked again by the next caller.
+                client.disconnect();
+                listener.disconnect();
+                this.connecting = null;
+                throw error;
+            }
             listener.on('message', (_channel, freed) => this.freed(freed));
             this.listener = listener;
             this.renewer = setInterval(() => this.renewAll(), Math.max(50, this.ttlMs / 3));
@@ -229,7 +240,8 @@ export class RedisPlaces {
     }
 
     // One place of each part ([key, limit, weight = 1]), all or none: a lease {give()} or null.
-    async take(parts) {
+    // watched: callers may wait for its places (nextFreed), so giving one back tells them.
+    async take(parts, { watched = false } = {}) {
         const client = await this.connection();
         const id = randomUUID();
         const keys = parts.flatMap(([key]) => [this.key('h', key), this.key('w', key)]);
@@ -238,10 +250,12 @@ export class RedisPlaces {
         if (taken !== 1) return null;
         const holders = keys.filter((_, i) => i % 2 === 0);
         const renew = [...holders, ...keys.filter((_, i) => i % 2 === 1)];
-        return this.lease(id, keys, { keys: renew, scored: holders.length }, parts.map(([key]) => `h:${key}`));
+        const freed = watched ? [-1, ...parts.map(([key]) => `h:${key}`)] : [0];
+        return this.lease(id, keys, { keys: renew, scored: holders.length }, freed);
     }
 
-    // renew: {keys, scored}, as RENEW takes them; freed: what to tell the waiting callers.
+    // renew: {keys, scored}, as RENEW takes them; freed: when and what to tell the waiting
+    // callers, as GIVE takes them.
     lease(id, keys, renew, freed) {
         this.held.set(id, renew);
         let given = null;
@@ -288,7 +302,7 @@ export class RedisPlaces {
         if (answer === -1) return null;
         const entry = { id, key, limit, waiting, state: answer === 1 ? 'running' : 'waiting' };
         const [h, q, qe, seq] = keys;
-        const lease = this.lease(id, [h, q, qe], { keys: [h, qe, q, seq], scored: 2 }, [`t:${key}`]);
+        const lease = this.lease(id, [h, q, qe], { keys: [h, qe, q, seq], scored: 2 }, [2, `t:${key}`]);
         let ready;
         if (entry.state === 'running') {
             ready = Promise.resolve();
