@@ -179,7 +179,7 @@ let shared;
 export function sharedPlaces(env = process.env) {
     if (shared === undefined) {
         const options = redisOptionsOf(env);
-        shared = options ? new RedisPlaces(options, { prefix: env.BRINDO_PLACES_PREFIX ?? 'brindo:places:' }) : null;
+        shared = options ? new RedisPlaces(options) : null;
     }
     return shared;
 }
@@ -198,7 +198,6 @@ export class RedisPlaces {
         this.connecting = null;
         this.renewer = null;
         this.poller = null;
-        this.closed = false;
     }
 
     async connection() {
@@ -429,7 +428,6 @@ export class RedisPlaces {
     }
 
     async close() {
-        this.closed = true;
         clearInterval(this.renewer);
         clearInterval(this.poller);
         if (!this.connecting) return;

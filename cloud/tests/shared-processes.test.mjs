@@ -17,7 +17,7 @@ import WebSocket from 'ws';
 
 import { TTL_MS } from '../lib/shared-places.mjs';
 import { REQUESTS_AT_ONCE, REQUESTS_WAITING, SOCKETS_PER_USER } from '../lib/user-bounds.mjs';
-import { session, skip as noServer, uniqueText, until, userOf } from './peer.mjs';
+import { session, skip as noServer, uniqueText, until, userOf, within } from './peer.mjs';
 
 const cloud = fileURLToPath(new URL('..', import.meta.url));
 const runDir = process.env.BRINDO_TEST_CLOUD_CREDENTIALS ? dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS) : '';
@@ -27,7 +27,11 @@ function serverEnvironment() {
     try {
         const pid = readFileSync(join(runDir, 'server.pid'), 'utf8').trim();
         const pairs = readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').filter(Boolean);
-        return Object.fromEntries(pairs.map((pair) => [pair.slice(0, pair.indexOf('=')), pair.slice(pair.indexOf('=') + 1)]));
+        const settings = Object.fromEntries(pairs.map((pair) => [pair.slice(0, pair.indexOf('=')), pair.slice(pair.indexOf('=') + 1)]));
+        // Its channel to its supervisor is its own.
+        delete settings.NODE_CHANNEL_FD;
+        delete settings.NODE_CHANNEL_SERIALIZATION_MODE;
+        return settings;
     } catch {
         return null;
     }
@@ -152,8 +156,8 @@ describe('a server of two processes', { skip }, () => {
     before(async () => {
         first = { url: `http://127.0.0.1:${readFileSync(join(runDir, 'server-port'), 'utf8').trim()}` };
         second = await startProcess();
-        owner = await session(userOf('bounds', 'owner'));
-        kasir = await session(userOf('bounds', 'kasir'));
+        owner = await session(userOf('processes', 'owner'));
+        kasir = await session(userOf('processes', 'kasir'));
         // The shop's storage starts empty (a run stopped halfway may have left files).
         const left = await owner.get('/files?fields=id&limit=-1');
         for (const { id } of left.body.data) await owner.delete(`/files/${id}`);
@@ -212,11 +216,14 @@ describe('a server of two processes', { skip }, () => {
     test('a shop\'s uploads on their way in one process count against its storage in the other', async () => {
         const storage = Number(environment.BRINDO_TENANT_STORAGE.replace(/MB$/i, '')) * 1024 * 1024;
         const title = uniqueText('besar');
-        const large = heldUpload(first.url, owner.token, title, storage - 1024 * 1024);
+        // Each fits the shop's storage alone (and within the largest file), not both together.
+        const MiB = 1024 * 1024;
+        const large = heldUpload(first.url, owner.token, title, 30 * MiB);
         try {
             await until(() => running(title), 'the large upload running');
-            const small = heldUpload(second.url, kasir.token, uniqueText('kecil'), 2 * 1024 * 1024);
-            const answer = await small.response;
+            const small = heldUpload(second.url, kasir.token, uniqueText('kecil'), storage - 29 * MiB);
+            // Refused before a byte of its file is read; one let through would wait for its file.
+            const answer = await within(small.response, 20000);
             small.destroy();
             assert.equal(answer.status, 413, answer.text);
             assert.match(answer.text, /STORAGE_LIMIT_EXCEEDED/);
