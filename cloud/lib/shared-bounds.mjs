@@ -163,7 +163,17 @@ export class SharedFairTurns extends FairTurns {
         try {
             while (this.waiting > 0) {
                 const { atOnce, strangerWaitMs } = this.limits();
-                const lease = await this.store.take([['password-checks', atOnce]], { watched: true }).catch(() => null);
+                let lease;
+                try {
+                    lease = await this.store.take([['password-checks', atOnce]], { watched: true });
+                } catch (error) {
+                    // Nothing can be counted now: the callers waiting here are answered so.
+                    for (const lanes of [this.first, this.others]) {
+                        for (const queue of lanes.values()) for (const entry of queue) entry.reject(error);
+                        lanes.clear();
+                    }
+                    break;
+                }
                 if (!lease) {
                     await this.store.nextFreed('password-checks');
                     continue;
