@@ -130,12 +130,16 @@ end
 return 1
 `;
 
-// KEYS: holders, weights (weights may be absent: then each holder counts one).
+// KEYS: holders and weights, or a line's holders and its waiting callers (by when they lapse).
+// ARGV: 'line' or 'places'.
 const COUNT = `${CLEAN}
 local at = now()
-clean(KEYS[1], KEYS[2], at)
-if KEYS[2] then return weight(KEYS[2]) end
-return redis.call('ZCARD', KEYS[1])
+if ARGV[1] == 'places' then
+  clean(KEYS[1], KEYS[2], at)
+  return weight(KEYS[2])
+end
+clean(KEYS[1], nil, at)
+return redis.call('ZCARD', KEYS[1]) + redis.call('ZCOUNT', KEYS[2], at + 1, '+inf')
 `;
 
 // KEYS: a set of remembered members by when. ARGV: member, how many the set keeps (the oldest
@@ -270,11 +274,15 @@ export class RedisPlaces {
         };
     }
 
-    // What the key holds now (the sum of its places' weights).
+    // What the key holds now (the sum of its places' weights); of a line, its places running and
+    // waiting.
     async count(key, { line = false } = {}) {
         const client = await this.connection();
-        if (line) return client.brindoCOUNT(1, this.key('t', key));
-        return client.brindoCOUNT(2, this.key('h', key), this.key('w', key));
+        if (line) {
+            const [h, , qe] = this.lineKeys(key);
+            return client.brindoCOUNT(2, h, qe, 'line');
+        }
+        return client.brindoCOUNT(2, this.key('h', key), this.key('w', key), 'places');
     }
 
     // Remembers the member in the set, which keeps the newest `kept` of them for `forMs`.

@@ -25,17 +25,18 @@ import { KeyCounts, UploadReservations, UserRequests, UserSockets } from '../lib
 import { noRedis, startRedis } from './redis.mjs';
 import { until } from './peer.mjs';
 
-// A place's life in these tests: short, so a dead process's places lapse soon.
-const TTL_MS = 1500;
+// A place's life where a process is killed: short, so its places lapse soon (long enough that
+// the living renew theirs on a loaded machine). The other cases keep the server's own.
+const TTL_MS = 3000;
 
 let redis;
 let round = 0;
 const stores = [];
 
 // `count` stores of one server (their keys under one prefix of their own).
-function storesOf(count) {
+function storesOf(count, ttlMs = undefined) {
     const prefix = `t${(round += 1)}:`;
-    const made = Array.from({ length: count }, () => new RedisPlaces({ url: redis.url }, { prefix, ttlMs: TTL_MS, pollMs: 50 }));
+    const made = Array.from({ length: count }, () => new RedisPlaces({ url: redis.url }, { prefix, ttlMs, pollMs: 50 }));
     stores.push(...made);
     return made;
 }
@@ -59,12 +60,21 @@ function boundsOf(server) {
     const each = (memory, sharedOne) => (shared ? shared.map(sharedOne) : [memory()]);
     return {
         requests: (limits) => inTurn(each(() => new UserRequests(limits), (s) => new SharedUserRequests(limits, s))),
-        turns: (limits) => inTurn(each(() => new TenantTurns(limits), (s) => new SharedTenantTurns('writes', limits, s))),
+        // Also onItsWay(tenant): its writes running and waiting, as the server knows them.
+        turns: (limits) => {
+            const bounds = each(() => new TenantTurns(limits), (s) => new SharedTenantTurns('writes', limits, s));
+            const onItsWay = async (tenant) => {
+                if (shared) return shared[0].count(`writes:${tenant}`, { line: true });
+                const turn = bounds[0].turns.get(tenant);
+                return turn ? turn.active + turn.waiting.length : 0;
+            };
+            return Object.assign(inTurn(bounds), { onItsWay });
+        },
         sockets: (limits) => inTurn(each(() => new UserSockets(limits), (s) => new SharedUserSockets(limits, s))),
         counts: (limit) => inTurn(each(() => new KeyCounts(limit), (s) => new SharedKeyCounts('unsigned', limit, s))),
         uploads: () => inTurn(each(() => new UploadReservations(), (s) => new SharedUploadReservations(s))),
         signIns: (limits) => inTurn(each(() => new SignInPlaces(limits), (s) => new SharedSignInPlaces(limits, s))),
-        checks: (limits) => inTurn(each(() => new FairTurns(limits), (s) => new SharedFairTurns(limits, s))),
+        checks: (limits, now) => inTurn(each(() => new FairTurns(limits, now), (s) => new SharedFairTurns(limits, s, now))),
     };
 }
 
@@ -129,14 +139,15 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
                     });
                 });
                 const runs = [];
-                for (const name of ['a1', 'a2', 'a3', 'a4']) {
+                for (const [i, name] of ['a1', 'a2', 'a3', 'a4'].entries()) {
                     runs.push(write('a', name));
-                    await settle(20); // the order they come in
+                    // The order they come in is the order the server knows them in.
+                    await until(async () => (await next.onItsWay('a')) === i + 1, `${name} known`);
                 }
                 runs.push(write('b', 'b1'));
                 await until(() => started.length === 3, 'three running');
                 await settle();
-                assert.deepEqual(started, ['a1', 'a2', 'b1']);
+                assert.deepEqual([...started].sort(), ['a1', 'a2', 'b1'], 'those that run at once, in any order');
 
                 ends.a1.resolve('done');
                 assert.equal(await runs[0], 'done');
@@ -144,7 +155,7 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
                 ends.a2.reject(new Error('refused'));
                 await assert.rejects(runs[1], /refused/);
                 await until(() => started.length === 5, 'a4 running');
-                assert.deepEqual(started, ['a1', 'a2', 'b1', 'a3', 'a4']);
+                assert.deepEqual(started.slice(3), ['a3', 'a4'], 'those that waited, in the order they came');
                 for (const name of ['a3', 'a4', 'b1']) ends[name].resolve(name);
                 await Promise.all(runs.slice(2));
             });
@@ -195,7 +206,9 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
 
             test('password checks run a few at once in the whole server; a stranger that waited too '
                 + 'long is refused unrun; a failing check frees its turn', async () => {
-                const next = boundsOf(server).checks(() => ({ atOnce: 2, strangerWaitMs: 400 }));
+                // The time a check waited is told by a clock the test moves.
+                let clock = 0;
+                const next = boundsOf(server).checks(() => ({ atOnce: 2, strangerWaitMs: 1000 }), () => clock);
                 let running = 0;
                 let most = 0;
                 const ends = [];
@@ -212,8 +225,9 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
                 const late = next().run('c', check);
                 late.catch(() => {}); // refused as soon as a place frees, whichever process frees it
                 const known = next().run('k', check, { goesFirst: true });
-                await settle(600);
+                await settle(300);
                 assert.equal(running, 2, 'no third check while two run');
+                clock = 1500;
                 ends.shift()();
                 await until(() => running === 2 && ends.length === 2, 'the known pair\'s check running');
                 ends.shift()();
@@ -269,7 +283,7 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
     // A process holding places: its user's requests (running and waiting), a socket, an upload
     // and a tenant's turn; it renews them while it lives, then is killed.
     test('a process killed while holding places leaves nothing taken for longer than their life', async () => {
-        const [store] = storesOf(1);
+        const [store] = storesOf(1, TTL_MS);
         const holder = spawn(process.execPath, [fileURLToPath(new URL('places-holder.mjs', import.meta.url)),
             redis.url, store.prefix, String(TTL_MS)], { stdio: ['ignore', 'pipe', 'inherit'] });
         const exited = new Promise((resolve) => holder.once('exit', resolve));
