@@ -170,3 +170,31 @@ export class SignInPlaces {
         };
     }
 }
+
+// A new password of one user is hashed at most this many at a time (her own change, an owner's
+// change of hers, a reset), as a sign-in is bounded per address and e-mail: past it the change
+// is answered 429 at once, unhashed.
+export const HASHES_PER_USER = 1;
+
+// Places held per key (a user's hashes on their way): enter() answers null past the bound, else
+// a leave() that may be called more than once.
+export class KeyPlaces {
+    constructor(limit) {
+        this.limit = limit;
+        this.held = new Map();
+    }
+
+    enter(key) {
+        const n = this.held.get(key) ?? 0;
+        if (n >= this.limit()) return null;
+        this.held.set(key, n + 1);
+        let left = false;
+        return () => {
+            if (left) return;
+            left = true;
+            const rest = (this.held.get(key) ?? 1) - 1;
+            if (rest > 0) this.held.set(key, rest);
+            else this.held.delete(key);
+        };
+    }
+}
