@@ -93,10 +93,11 @@ function takeTurns() {
 // A user's new passwords hashed at once: past the bound the change is refused, unhashed.
 const hashing = new KeyPlaces(() => HASHES_PER_USER);
 hashWith(async (userKey, plain) => {
-    const leave = hashing.enter(userKey);
+    const { res, hashing: held } = caller.getStore() ?? {};
+    // (A change of her own holds its place from before the server reads anything for it.)
+    const leave = held === userKey ? () => {} : hashing.enter(userKey);
     if (!leave) throw new SignInsInFlight();
     try {
-        const { res } = caller.getStore() ?? {};
         // Her lane among those that go first: a signed-in user or a holder of a mailed token is
         // no stranger, and her changes take turns with everyone else's checks.
         return keepMade(await caller.run({ lane: `user ${userKey}`, goesFirst: true, res }, () => generateHash(plain)));
@@ -194,6 +195,19 @@ export function installSignInBounds(app, { getSchema, logger }) {
             if (!res.headersSent && !res.destroyed) res.status(204).end();
         }, RESET_ANSWER_MS);
         res.once('close', () => clearTimeout(answer));
+    });
+    // A user's own change past her bound is refused before the server reads anything for it.
+    app.patch('/users/me', (req, res, next) => {
+        const user = req.accountability?.user;
+        const password = req.body?.password;
+        if (!user || typeof password !== 'string' || password === '') return next();
+        const leave = hashing.enter(user);
+        if (!leave) {
+            res.set('Retry-After', '1');
+            return next(new SignInsInFlight());
+        }
+        onRequestEnd(req, res, leave);
+        return caller.run({ res, hashing: user }, next);
     });
     app.post('/auth/password/reset', (req, res, next) => {
         const email = resetEmailOf(req.body?.token);
