@@ -171,30 +171,50 @@ export class SignInPlaces {
     }
 }
 
-// A new password of one user is hashed at most this many at a time (her own change, an owner's
-// change of hers, a reset), as a sign-in is bounded per address and e-mail: past it the change
-// is answered 429 at once, unhashed.
-export const HASHES_PER_USER = 1;
+// A user's new passwords are hashed one at a time (her own change, an owner's change of hers, a
+// reset), as a sign-in is bounded per address and e-mail: the next waits for the last, holding
+// nothing but its request, and past `HASHES_WAITING_PER_USER` waiting one is answered 429 at once,
+// unhashed. Waiting, a flood of her changes is as slow as her hashes, never faster.
+export const HASHES_WAITING_PER_USER = 4;
 
-// Places held per key (a user's hashes on their way): enter() answers null past the bound, else
-// a leave() that may be called more than once.
-export class KeyPlaces {
-    constructor(limit) {
-        this.limit = limit;
-        this.held = new Map();
+// Work run one at a time per key, in order of arrival.
+export class OneAtATime {
+    // limits() answers {waitingAtMost}.
+    constructor(limits) {
+        this.limits = limits;
+        this.lines = new Map(); // key -> works waiting behind the running one
     }
 
-    enter(key) {
-        const n = this.held.get(key) ?? 0;
-        if (n >= this.limit()) return null;
-        this.held.set(key, n + 1);
-        let left = false;
-        return () => {
-            if (left) return;
-            left = true;
-            const rest = (this.held.get(key) ?? 1) - 1;
-            if (rest > 0) this.held.set(key, rest);
-            else this.held.delete(key);
-        };
+    // Runs work() once the key's earlier work has ended; answers what it answers, or null (and
+    // runs nothing) when `waitingAtMost` of the key wait already.
+    run(key, work) {
+        const line = this.lines.get(key);
+        if (line && line.length >= this.limits().waitingAtMost) return null;
+        return new Promise((resolve, reject) => {
+            const entry = () => {
+                let outcome;
+                try {
+                    outcome = Promise.resolve(work());
+                } catch (error) {
+                    outcome = Promise.reject(error);
+                }
+                outcome.finally(() => this.next(key)).then(resolve, reject);
+            };
+            if (line) line.push(entry);
+            else {
+                this.lines.set(key, []);
+                entry();
+            }
+        });
+    }
+
+    next(key) {
+        const line = this.lines.get(key);
+        if (line.length === 0) this.lines.delete(key);
+        else line.shift()();
+    }
+
+    waiting(key) {
+        return this.lines.get(key)?.length ?? 0;
     }
 }

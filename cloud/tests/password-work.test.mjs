@@ -10,22 +10,36 @@ import { describe, test } from 'node:test';
 
 import { keepMade, takeMade } from '../lib/password-hashes.mjs';
 import { ResetMails } from '../lib/reset-mails.mjs';
-import { KeyPlaces } from '../lib/sign-in-bounds.mjs';
+import { OneAtATime } from '../lib/sign-in-bounds.mjs';
 import { call, session, signIn, skip, userOf } from './peer.mjs';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
-test('a user\'s hashes on their way are bounded per user', () => {
-    const places = new KeyPlaces(() => 1);
-    const leave = places.enter('ani');
-    assert.ok(leave);
-    assert.equal(places.enter('ani'), null);
-    assert.ok(places.enter('budi'), 'another user has her own place');
-    leave();
-    leave(); // given back once, however often
-    const again = places.enter('ani');
-    assert.ok(again);
-    assert.equal(places.enter('ani'), null);
+test('a user\'s hashes run one at a time, a few waiting; another user\'s beside them', async () => {
+    const lines = new OneAtATime(() => ({ waitingAtMost: 2 }));
+    const ran = [];
+    const ends = {};
+    const work = (name) => () => {
+        ran.push(name);
+        return new Promise((resolve) => {
+            ends[name] = () => resolve(name);
+        });
+    };
+    const answers = [lines.run('ani', work('a1')), lines.run('ani', work('a2')), lines.run('ani', work('a3'))];
+    assert.equal(lines.run('ani', work('a4')), null, 'past those waiting');
+    const budi = lines.run('budi', work('b1'));
+    assert.deepEqual(ran, ['a1', 'b1']);
+    ends.a1();
+    await settle();
+    assert.deepEqual(ran, ['a1', 'b1', 'a2']);
+    ends.a2();
+    await settle();
+    ends.a3();
+    ends.b1();
+    assert.deepEqual(await Promise.all([...answers, budi]), ['a1', 'a2', 'a3', 'b1']);
+    assert.equal(lines.waiting('ani'), 0);
+    await assert.rejects(lines.run('ani', () => Promise.reject(new Error('rusak'))), /rusak/);
+    assert.equal(await lines.run('ani', () => 'lagi'), 'lagi', 'a failure frees the line');
 });
 
 test('a hash made ahead is stored as it is, once; any other text is not one', () => {

@@ -6,10 +6,11 @@
 // - a sign-in takes its place before the server looks the user up, and one past its address's or
 //   its e-mail's bound is answered 429 at once;
 // - an address that signs an e-mail in keeps room of its own for that e-mail;
-// - a new password is hashed before its write, in its turn and at most HASHES_PER_USER of a user
-//   at once, so no transaction holds the database while argon2 works (lib/password-hashes.mjs);
-// - a reset request takes a sign-in's place and is answered at once, the same for every e-mail;
-//   its mail is the queue's work (lib/reset-mails.mjs), and a reset takes a sign-in's place too.
+// - a new password is hashed before its write, in its turn and one of a user at a time, so no
+//   transaction holds the database while argon2 works (lib/password-hashes.mjs);
+// - a reset request takes a sign-in's place and is answered after the same pause, the same way,
+//   for every e-mail; its mail is the queue's work (lib/reset-mails.mjs), and a reset takes a
+//   sign-in's place too.
 // The caller's address is the one the proxy in front saw (the server trusts no one else's word).
 
 import { AsyncLocalStorage } from 'node:async_hooks';
@@ -25,13 +26,12 @@ import argon2 from 'argon2';
 
 import { hashAhead, hashWith, keepMade, takeMade } from '../../lib/password-hashes.mjs';
 import { ResetMails } from '../../lib/reset-mails.mjs';
-
 import {
     ALL_AT_ONCE,
     CHECKS_AT_ONCE,
     FairTurns,
-    HASHES_PER_USER,
-    KeyPlaces,
+    HASHES_WAITING_PER_USER,
+    OneAtATime,
     PER_ADDRESS,
     PER_EMAIL,
     PER_TRUSTED,
@@ -90,20 +90,15 @@ function takeTurns() {
     }
 }
 
-// A user's new passwords hashed at once: past the bound the change is refused, unhashed.
-const hashing = new KeyPlaces(() => HASHES_PER_USER);
+// A user's new passwords are hashed one at a time; past those waiting the change is refused.
+const hashing = new OneAtATime(() => ({ waitingAtMost: HASHES_WAITING_PER_USER }));
 hashWith(async (userKey, plain) => {
-    const { res, hashing: held } = caller.getStore() ?? {};
-    // (A change of her own holds its place from before the server reads anything for it.)
-    const leave = held === userKey ? () => {} : hashing.enter(userKey);
-    if (!leave) throw new SignInsInFlight();
-    try {
-        // Her lane among those that go first: a signed-in user or a holder of a mailed token is
-        // no stranger, and her changes take turns with everyone else's checks.
-        return keepMade(await caller.run({ lane: `user ${userKey}`, goesFirst: true, res }, () => generateHash(plain)));
-    } finally {
-        leave();
-    }
+    // In her lane among those that go first (a signed-in user or a holder of a mailed token is no
+    // stranger), taking turns with everyone else's checks.
+    const hash = hashing.run(userKey, () =>
+        caller.run({ lane: `user ${userKey}`, goesFirst: true }, () => generateHash(plain)));
+    if (!hash) throw new SignInsInFlight();
+    return keepMade(await hash);
 });
 
 // Every path that sets a user's password (her own change, an owner's or the administrator's
@@ -195,19 +190,6 @@ export function installSignInBounds(app, { getSchema, logger }) {
             if (!res.headersSent && !res.destroyed) res.status(204).end();
         }, RESET_ANSWER_MS);
         res.once('close', () => clearTimeout(answer));
-    });
-    // A user's own change past her bound is refused before the server reads anything for it.
-    app.patch('/users/me', (req, res, next) => {
-        const user = req.accountability?.user;
-        const password = req.body?.password;
-        if (!user || typeof password !== 'string' || password === '') return next();
-        const leave = hashing.enter(user);
-        if (!leave) {
-            res.set('Retry-After', '1');
-            return next(new SignInsInFlight());
-        }
-        onRequestEnd(req, res, leave);
-        return caller.run({ res, hashing: user }, next);
     });
     app.post('/auth/password/reset', (req, res, next) => {
         const email = resetEmailOf(req.body?.token);
