@@ -166,8 +166,14 @@ async function call(baseUrl, token, method, path, body) {
     return { status: response.status, text };
 }
 
+// A sign-in as the application sends it: answered 429, sent again after a second, a few times.
 async function signIn(baseUrl, { email, password }) {
-    const answer = await call(baseUrl, null, 'POST', '/auth/login', { email, password });
+    let answer;
+    for (let send = 1; send <= 5; send += 1) {
+        answer = await call(baseUrl, null, 'POST', '/auth/login', { email, password });
+        if (answer.status !== 429) break;
+        await pause(1000);
+    }
     if (answer.status !== 200) throw new Error(`sign-in of ${email}: ${answer.text}`);
     return JSON.parse(answer.text).data.access_token;
 }

@@ -93,10 +93,12 @@ function takeTurns() {
 // A user's new passwords are hashed one at a time; past those waiting the change is refused.
 const hashing = new OneAtATime(() => ({ waitingAtMost: HASHES_WAITING_PER_USER }));
 hashWith(async (userKey, plain) => {
-    // In her lane among those that go first (a signed-in user or a holder of a mailed token is no
-    // stranger), taking turns with everyone else's checks.
+    // In a lane of her own among the strangers' (a sign-in from a known address goes first): a
+    // flood of changes takes turns with the sign-ins of everyone else, and holds no more of the
+    // checks than one address's flood.
+    const { res } = caller.getStore() ?? {};
     const hash = hashing.run(userKey, () =>
-        caller.run({ lane: `user ${userKey}`, goesFirst: true }, () => generateHash(plain)));
+        caller.run({ lane: `user ${userKey}`, goesFirst: false, res }, () => generateHash(plain)));
     if (!hash) throw new SignInsInFlight();
     return keepMade(await hash);
 });
