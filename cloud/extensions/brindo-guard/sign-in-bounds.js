@@ -92,13 +92,15 @@ function takeTurns() {
 
 // A user's new passwords are hashed one at a time; past those waiting the change is refused.
 const hashing = new OneAtATime(() => ({ waitingAtMost: HASHES_WAITING_PER_USER }));
+// And one change of the whole server at a time, users by turns: the other checks always have a
+// turn free for sign-ins, however many users change their passwords at once.
+const changes = new FairTurns(() => ({ atOnce: 1, strangerWaitMs: Infinity }));
 hashWith(async (userKey, plain) => {
     // In a lane of her own among the strangers' (a sign-in from a known address goes first): a
-    // flood of changes takes turns with the sign-ins of everyone else, and holds no more of the
-    // checks than one address's flood.
+    // flood of changes takes turns with the sign-ins of everyone else.
     const { res } = caller.getStore() ?? {};
-    const hash = hashing.run(userKey, () =>
-        caller.run({ lane: `user ${userKey}`, goesFirst: false, res }, () => generateHash(plain)));
+    const hash = hashing.run(userKey, () => changes.run(userKey, () =>
+        caller.run({ lane: `user ${userKey}`, goesFirst: false, res }, () => generateHash(plain))));
     if (!hash) throw new SignInsInFlight();
     return keepMade(await hash);
 });
