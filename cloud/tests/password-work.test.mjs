@@ -136,7 +136,7 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // the write's transaction, another shop's writes waited seconds behind a cashier's password
 // changes, and a sign-in through all of them.
 const WRITE_MARGIN_MS = 1000;
-const SIGN_IN_MEDIAN_MS = 4000;
+const SIGN_IN_MARGIN_MS = 2500;
 const medianOf = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
 describe('password work on the server', { skip }, () => {
@@ -144,7 +144,13 @@ describe('password work on the server', { skip }, () => {
         const kasir = userOf('tills', 'kasir');
         const cashier = await signIn(kasir.email, kasir.password);
         const other = await session(userOf('other', 'owner'));
-        const owner = userOf('other', 'owner');
+        // Signing in as an owner no other test signs in at the same time.
+        const owner = userOf('bounds', 'owner');
+        const timedSignIn = async () => {
+            const startedAt = performance.now();
+            await signIn(owner.email, owner.password);
+            return performance.now() - startedAt;
+        };
         const write = async () => {
             const startedAt = performance.now();
             const created = await call(other.token, 'POST', '/items/Customers', { name: 'Pelanggan Sebelah' });
@@ -154,6 +160,8 @@ describe('password work on the server', { skip }, () => {
         // The same writes with nothing of hers on the way: what this machine gives them now.
         const alone = [];
         for (let i = 0; i < 9; i += 1) alone.push(await write());
+        const signInsAlone = [];
+        for (let i = 0; i < 3; i += 1) signInsAlone.push(await timedSignIn());
         let changing = true;
         const changes = [];
         const changers = Array.from({ length: 4 }, async () => {
@@ -162,16 +170,14 @@ describe('password work on the server', { skip }, () => {
         await pause(300);
         const writes = [];
         const signIns = [];
-        const until = performance.now() + 6000;
+        const until = performance.now() + 5000;
         await Promise.all([
             (async () => {
                 while (performance.now() < until) writes.push(await write());
             })(),
             (async () => {
                 while (performance.now() < until) {
-                    const startedAt = performance.now();
-                    await signIn(owner.email, owner.password);
-                    signIns.push(performance.now() - startedAt);
+                    signIns.push(await timedSignIn());
                     await pause(500);
                 }
             })(),
@@ -182,8 +188,9 @@ describe('password work on the server', { skip }, () => {
         assert.deepEqual(changes.filter((c) => c.status !== 200 && c.status !== 429).map((c) => c.text), []);
         assert.ok(medianOf(writes) < medianOf(alone) + WRITE_MARGIN_MS,
             `another shop's writes took ${medianOf(writes).toFixed(0)} ms median, ${medianOf(alone).toFixed(0)} ms alone`);
-        assert.ok(medianOf(signIns) < SIGN_IN_MEDIAN_MS,
-            `another shop's sign-ins took ${medianOf(signIns).toFixed(0)} ms median`);
+        assert.ok(medianOf(signIns) < medianOf(signInsAlone) + SIGN_IN_MARGIN_MS,
+            `another shop's sign-ins took ${medianOf(signIns).toFixed(0)} ms median, ` +
+            `${medianOf(signInsAlone).toFixed(0)} ms alone`);
         // She still signs in with it.
         assert.ok(await signIn(kasir.email, kasir.password));
     });
