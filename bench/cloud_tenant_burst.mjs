@@ -84,6 +84,14 @@
 //   - big-owner: the owner's full read, then the application's mirror read of the collection,
 //     checked against the application's client's limits (20 s without a byte, 2 minutes in all,
 //     32 MiB);
+// - password work (names password, resets), each beside another shop's reads, sign-ins (one a
+//   second) and writes (one customer created after another), from processes and an address of
+//   their own (127.0.0.2):
+//   - password changes: the cashier of "demo" changes her password to her own, four at once,
+//     kept going for 15 s; then its owner, admin and cashier so, four at once each;
+//   - reset requests: 2,000 requests at once for a reset of a real account's password (the
+//     "demo" tenant's three, in turn), from one address, and again spread over twenty; the mails
+//     handed over are counted where the test server's mail goes (cloud/.run/test/mails.log);
 // and during each burst the other tenant's owner keeps reading one customer, one read after
 // another, until the burst has ended (in a process of its own: another shop is another client,
 // whose reads wait neither for this one's uploads nor for this process's event loop). It prints
@@ -95,7 +103,8 @@
 // a cap); BRINDO_BENCH_BURSTS names the bursts to run (by their labels' first words, comma
 // separated: checkout, items, single-row, subscriptions, batches, owner's, administrator's,
 // registrations, held, slow, sign-ins, spellings, pipelined, sockets, wide, full, idle, forged,
-// crowd, overload, big-full, big-counts, big-searches, big-mixed, big-owner), all when unset.
+// crowd, overload, big-full, big-counts, big-searches, big-mixed, big-owner, password, resets),
+// all when unset.
 
 import { fork, spawnSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
@@ -157,8 +166,14 @@ async function call(baseUrl, token, method, path, body) {
     return { status: response.status, text };
 }
 
+// A sign-in as the application sends it: answered 429, sent again after a second, a few times.
 async function signIn(baseUrl, { email, password }) {
-    const answer = await call(baseUrl, null, 'POST', '/auth/login', { email, password });
+    let answer;
+    for (let send = 1; send <= 5; send += 1) {
+        answer = await call(baseUrl, null, 'POST', '/auth/login', { email, password });
+        if (answer.status !== 429) break;
+        await pause(1000);
+    }
     if (answer.status !== 200) throw new Error(`sign-in of ${email}: ${answer.text}`);
     return JSON.parse(answer.text).data.access_token;
 }
@@ -1025,6 +1040,77 @@ async function bigShopBursts(baseUrl, credentials, reader, wanted) {
     return results;
 }
 
+const PASSWORD_MS = 15_000;
+const RESETS = 2000;
+
+// Password changes and reset requests (see the top of this file), each beside another shop's
+// reads, sign-ins and writes from processes and an address of their own; answers their results.
+async function passwordBursts(baseUrl, credentials, reader) {
+    const account = credentials.tenants.other.users.owner;
+    const staff = credentials.tenants.demo.users;
+    const results = [];
+    const told = (answers) => {
+        const ok = countOf(answers, 200) + countOf(answers, 204);
+        const ms = answers.map((a) => a.ms).sort((a, b) => a - b);
+        return `${ok} done, ${countOf(answers, 429)} answered 429, ` +
+            `${answers.length - ok - countOf(answers, 429)} otherwise; each ${quantile(ms, 0.5)?.toFixed(0)} ms median, ` +
+            `${ms.at(-1)?.toFixed(0)} ms at most`;
+    };
+    const changes = async (roles) => {
+        const users = await Promise.all(roles.map(async (role) => ({ ...staff[role], token: await signIn(baseUrl, staff[role]) })));
+        let answers = [];
+        const burst = await duringShopBurst(baseUrl, reader, account, [async () => {
+            answers = (await Promise.all(users.map((user) => keptGoing(AT_ONCE, PASSWORD_MS, async () => {
+                const startedAt = performance.now();
+                const answer = await call(baseUrl, user.token, 'PATCH', '/users/me', { password: user.password })
+                    .catch(() => ({ status: 0, text: 'failed' }));
+                return { ...answer, ms: performance.now() - startedAt };
+            })))).flat();
+            return { status: 200 };
+        }]);
+        return { answers, burst };
+    };
+    if (runs('password changes by a cashier')) {
+        const { answers, burst } = await changes(['kasir']);
+        results.push({
+            label: 'password changes by a cashier',
+            name: `the cashier's own password change, ${AT_ONCE} at once for ${PASSWORD_MS / 1000} s: ${told(answers)}`,
+            burst,
+        });
+    }
+    if (runs('password changes by three users')) {
+        const { answers, burst } = await changes(['owner', 'admin', 'kasir']);
+        results.push({
+            label: 'password changes by three users',
+            name: `one shop's owner, admin and cashier each changing her own password, ${AT_ONCE} at once for ` +
+                `${PASSWORD_MS / 1000} s: ${told(answers)}`,
+            burst,
+        });
+    }
+    const emails = Object.values(staff).map((user) => user.email);
+    const mails = () => linesOf(join(runDir, 'mails.log')).length;
+    for (const [label, from] of [['resets from one address', ['127.0.16.1']],
+        ['resets from twenty addresses', addresses('127.0.17', 20)]]) {
+        if (!runs(label)) continue;
+        const mailsBefore = mails();
+        const requests = Array.from({ length: RESETS }, (_, i) => async () => {
+            const startedAt = performance.now();
+            const answer = await fromAddress(baseUrl, from[i % from.length], 'POST', '/auth/password/request',
+                { email: emails[i % emails.length] });
+            return { ...answer, ms: performance.now() - startedAt };
+        });
+        const burst = await duringShopBurst(baseUrl, reader, account, requests, [200, 204, 429]);
+        await pause(2000); // the mails of the last ones on their way
+        results.push({
+            label,
+            name: `${RESETS} reset requests at once naming ${emails.length} real accounts from ${from.length} ` +
+                `address${from.length > 1 ? 'es' : ''}: ${told(burst.answers)}; ${mails() - mailsBefore} mails handed over`,
+            burst,
+        });
+    }
+    return results;
+}
+
 // The server's descriptors once a burst has passed: waits (up to 30 s) until they are back within
 // a few of `idle`; answers the count and how long that took.
 async function descriptorsAfter(idle) {
@@ -1331,6 +1417,8 @@ async function replay(engine) {
         }
 
         results.push(...await doorBursts(baseUrl, credentials, { server, reader }, engine));
+
+        if (['password', 'resets'].some(runs)) results.push(...await passwordBursts(baseUrl, credentials, reader));
 
         const aloneMs = (await saleProcess(baseUrl, owner)).ms;
         const aloneSignIn = await signInProcess(baseUrl, '127.0.0.1', otherOwner);

@@ -170,3 +170,51 @@ export class SignInPlaces {
         };
     }
 }
+
+// A user's new passwords are hashed one at a time (her own change, an owner's change of hers, a
+// reset), as a sign-in is bounded per address and e-mail: the next waits for the last, holding
+// nothing but its request, and past `HASHES_WAITING_PER_USER` waiting one is answered 429 at once,
+// unhashed. Waiting, a flood of her changes is as slow as her hashes, never faster.
+export const HASHES_WAITING_PER_USER = 4;
+
+// Work run one at a time per key, in order of arrival.
+export class OneAtATime {
+    // limits() answers {waitingAtMost}.
+    constructor(limits) {
+        this.limits = limits;
+        this.lines = new Map(); // key -> works waiting behind the running one
+    }
+
+    // Runs work() once the key's earlier work has ended; answers what it answers, or null (and
+    // runs nothing) when `waitingAtMost` of the key wait already.
+    run(key, work) {
+        const line = this.lines.get(key);
+        if (line && line.length >= this.limits().waitingAtMost) return null;
+        return new Promise((resolve, reject) => {
+            const entry = () => {
+                let outcome;
+                try {
+                    outcome = Promise.resolve(work());
+                } catch (error) {
+                    outcome = Promise.reject(error);
+                }
+                outcome.finally(() => this.next(key)).then(resolve, reject);
+            };
+            if (line) line.push(entry);
+            else {
+                this.lines.set(key, []);
+                entry();
+            }
+        });
+    }
+
+    next(key) {
+        const line = this.lines.get(key);
+        if (line.length === 0) this.lines.delete(key);
+        else line.shift()();
+    }
+
+    waiting(key) {
+        return this.lines.get(key)?.length ?? 0;
+    }
+}

@@ -23,6 +23,7 @@
 import { InvalidPayloadError } from '@directus/errors';
 
 import { isUuid } from '../../lib/engine.mjs';
+import { hashAhead } from '../../lib/password-hashes.mjs';
 import { inTenantTurn } from '../../lib/tenant-turns.mjs';
 import { callerOf, lockTenant, peer, refused } from '../../lib/tenancy.mjs';
 
@@ -70,11 +71,13 @@ async function staffInvite(caller, body, { database, getSchema, services }) {
         .first('id');
     if (taken) throw invalid(unusableEmail);
     const users = new services.UsersService({ schema: await getSchema(), knex: database });
+    // Hashed before the create's transaction, in the owner's turn among the password checks.
+    const hash = await hashAhead(caller.id, password);
     let id;
     try {
         id = await users.createOne({
             email,
-            password,
+            password: hash,
             first_name: name,
             role,
             subscription: caller.tenant,

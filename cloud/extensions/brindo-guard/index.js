@@ -78,7 +78,7 @@ import {
     uploadLimits,
 } from './user-bounds.js';
 import { installWriteGates } from './write-gates.js';
-import { installSignInBounds } from './sign-in-bounds.js';
+import { askRetryAfterRefusals, hashPasswordsAhead, installSignInBounds } from './sign-in-bounds.js';
 
 const salePattern = /^Penjualan SO-[0-9]+$/;
 const saleNote = (value) => typeof value === 'string' && salePattern.test(value);
@@ -485,6 +485,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
             return payload;
         });
     }
+    hashPasswordsAhead(filter);
     filter('items.query', (query, meta, context) => uuidComparisons(query, meta.collection, context));
     // The indexes, triggers and rights the rules stand on, made before the first request.
     init('app.before', () => prepareSchema(database, logger));
@@ -517,13 +518,14 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     // database.error above): a statement stopped at its time bound is answered as such.
     init('routes.custom.after', ({ app }) => {
         app.use((error, _req, _res, next) => next(tooLongOf(error) ?? error));
+        askRetryAfterRefusals(app);
     });
     init('routes.before', ({ app }) => {
         readQueriesAs(app);
         // Signed in now: counted to the user the server took the request for.
         app.use(countSignedIn);
         installRequestGate(app, { maxBodyBytes: bytes.parse(useEnv().MAX_PAYLOAD_SIZE ?? '1mb') });
-        installSignInBounds(app);
+        installSignInBounds(app, { getSchema, logger });
         installFullReadTurns(app, {
             callerOf: (accountability) => callerOf(accountability, database),
             inReadTurn,

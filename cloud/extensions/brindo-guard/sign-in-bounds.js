@@ -5,20 +5,35 @@
 //   turns of their address, a stranger's check that waited too long answered 429 unrun;
 // - a sign-in takes its place before the server looks the user up, and one past its address's or
 //   its e-mail's bound is answered 429 at once;
-// - an address that signs an e-mail in keeps room of its own for that e-mail.
+// - an address that signs an e-mail in keeps room of its own for that e-mail;
+// - a new password is hashed before its write, in its turn and one of a user at a time, so no
+//   transaction holds the database while argon2 works (lib/password-hashes.mjs);
+// - a reset request takes a sign-in's place and is answered after the same pause, the same way,
+//   for every e-mail; its mail is the queue's work (lib/reset-mails.mjs), and a reset takes a
+//   sign-in's place too.
 // The caller's address is the one the proxy in front saw (the server trusts no one else's word).
 // A server of several processes counts the checks and the places over all of them
 // (lib/shared-bounds.mjs).
 
 import { AsyncLocalStorage } from 'node:async_hooks';
 
-import { createError } from '@directus/errors';
+import { UsersService } from '@directus/api/services/users';
+import { generateHash } from '@directus/api/utils/generate-hash';
+import { getSecret } from '@directus/api/utils/get-secret';
+import isUrlAllowed from '@directus/api/utils/is-url-allowed';
+import { verifyJWT } from '@directus/api/utils/jwt';
+import { useEnv } from '@directus/env';
+import { createError, InvalidPayloadError, isDirectusError } from '@directus/errors';
 import argon2 from 'argon2';
 
+import { hashAhead, hashWith, keepMade, takeMade } from '../../lib/password-hashes.mjs';
+import { ResetMails } from '../../lib/reset-mails.mjs';
 import {
     ALL_AT_ONCE,
     CHECKS_AT_ONCE,
     FairTurns,
+    HASHES_WAITING_PER_USER,
+    OneAtATime,
     PER_ADDRESS,
     PER_EMAIL,
     PER_TRUSTED,
@@ -74,7 +89,66 @@ function takeTurns() {
         const work = argon2[name];
         if (typeof work !== 'function')
             throw new Error(`brindo-guard: argon2.${name} is not the one this knows; not starting`);
-        argon2[name] = (...args) => inTurn(() => work.apply(argon2, args));
+        argon2[name] = (...args) =>
+            // A hash made ahead for this write is stored as it is.
+            name === 'hash' && takeMade(args[0])
+                ? Promise.resolve(args[0])
+                : inTurn(() => work.apply(argon2, args));
+    }
+}
+
+// A user's new passwords are hashed one at a time; past those waiting the change is refused.
+const hashing = new OneAtATime(() => ({ waitingAtMost: HASHES_WAITING_PER_USER }));
+// And one change of the whole server at a time, users by turns: the other checks always have a
+// turn free for sign-ins, however many users change their passwords at once.
+const changes = new FairTurns(() => ({ atOnce: 1, strangerWaitMs: Infinity }));
+hashWith(async (userKey, plain) => {
+    // In a lane of her own among the strangers' (a sign-in from a known address goes first): a
+    // flood of changes takes turns with the sign-ins of everyone else.
+    const { res } = caller.getStore() ?? {};
+    const hash = hashing.run(userKey, () => changes.run(userKey, () =>
+        caller.run({ lane: `user ${userKey}`, goesFirst: false, res }, () => generateHash(plain))));
+    if (!hash) throw new SignInsInFlight();
+    return keepMade(await hash);
+});
+
+// Every path that sets a user's password (her own change, an owner's or the administrator's
+// change, a reset) updates through the server's users service, whose hook runs before its
+// transaction: the hash is made here, and the transaction only stores it.
+export function hashPasswordsAhead(filter) {
+    filter('users.update', async (payload, meta, context) => {
+        if (typeof payload?.password !== 'string' || payload.password === '') return payload;
+        const userKey = context.accountability?.user ?? String(meta.keys?.[0] ?? '');
+        return { ...payload, password: await hashAhead(userKey, payload.password) };
+    });
+}
+
+// Refusals of password work carry the wait the caller is asked for.
+export function askRetryAfterRefusals(app) {
+    app.use((error, _req, res, next) => {
+        if (isDirectusError(error) && error.code === 'SIGN_INS_IN_FLIGHT' && !res.headersSent) res.set('Retry-After', '1');
+        next(error);
+    });
+}
+
+// A reset request is answered after this long whatever it named, as the server answered an
+// unknown e-mail before; its sign-in place is held meanwhile.
+const RESET_ANSWER_MS = 500;
+const env = useEnv();
+const spanSeconds = Number(env.BRINDO_RESET_MAIL_SPAN ?? 900);
+// At most one mail per e-mail a span (seconds; BRINDO_RESET_MAIL_SPAN, set by scripts/cloud-peer).
+const RESET_MAIL_SPAN_MS = 1000 * (Number.isFinite(spanSeconds) && spanSeconds > 0 ? spanSeconds : 900);
+const RESET_MAILS_WAITING = 1000;
+const RESET_MAILS_AT_ONCE = 2;
+const RESET_EMAILS_KEPT = 100_000;
+
+// The e-mail a reset's token was signed for, or null (the request gate refuses any other token).
+function resetEmailOf(token) {
+    try {
+        const { email, scope } = verifyJWT(token, getSecret());
+        return scope === 'password-reset' && typeof email === 'string' ? email.toLowerCase() : null;
+    } catch {
+        return null;
     }
 }
 
@@ -84,8 +158,61 @@ const addressOf = (req) => {
 };
 
 // Mounted after the body is read (the request gate) and before the server's sign-in route.
-export function installSignInBounds(app) {
+export function installSignInBounds(app, { getSchema, logger }) {
     takeTurns();
+    // The server's own reset request, run by the queue: it looks the e-mail up, makes the token
+    // and hands the mail over (none for an e-mail of no active account).
+    const mails = new ResetMails(
+        async (email, url) => {
+            const users = new UsersService({ schema: await getSchema(), accountability: null });
+            await users.requestPasswordReset(email, url).catch((error) => {
+                if (!isDirectusError(error) || error.code !== 'FORBIDDEN') throw error;
+            });
+        },
+        () => ({
+            spanMs: RESET_MAIL_SPAN_MS,
+            waitingAtMost: RESET_MAILS_WAITING,
+            atOnce: RESET_MAILS_AT_ONCE,
+            keptAtMost: RESET_EMAILS_KEPT,
+        }),
+        { failed: (error) => logger.error(error, 'password reset mail') },
+    );
+    // A place of the sign-in family for `email` from the request's address, given back however
+    // the request ends; false (answered 429) when past its bounds.
+    const placed = async (req, res, next, email) => {
+        let place;
+        try {
+            place = await places.enter(addressOf(req), email);
+        } catch (error) {
+            next(error);
+            return false;
+        }
+        if (!place) {
+            res.set('Retry-After', '1');
+            next(new SignInsInFlight());
+            return false;
+        }
+        onRequestEnd(req, res, place.leave);
+        return true;
+    };
+    app.post('/auth/password/request', async (req, res, next) => {
+        const { email, reset_url: url } = req.body ?? {};
+        if (typeof email !== 'string') return next(); // the server's own answer
+        // A link the server may not send is refused for every e-mail alike.
+        if (url && isUrlAllowed(url, env.PASSWORD_RESET_URL_ALLOW_LIST) === false)
+            return next(new InvalidPayloadError({ reason: `URL "${url}" can't be used to reset passwords` }));
+        if (!(await placed(req, res, next, email.toLowerCase()))) return;
+        mails.ask(email, url || null);
+        const answer = setTimeout(() => {
+            if (!res.headersSent && !res.destroyed) res.status(204).end();
+        }, RESET_ANSWER_MS);
+        res.once('close', () => clearTimeout(answer));
+    });
+    app.post('/auth/password/reset', async (req, res, next) => {
+        const email = resetEmailOf(req.body?.token);
+        if (email === null) return next(); // the server's own answer
+        if (await placed(req, res, next, email)) next();
+    });
     app.post('/auth/login', async (req, res, next) => {
         const address = addressOf(req);
         const email = typeof req.body?.email === 'string' ? req.body.email.toLowerCase() : '';

@@ -1,0 +1,245 @@
+// Password work on the server: a new password is hashed outside any write, in its turn among the
+// password checks and bounded per user; a reset request takes a sign-in's place, is answered the
+// same for every e-mail, and its mail is made apart, at most one per e-mail a span.
+
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import http from 'node:http';
+import { dirname, join } from 'node:path';
+import { describe, test } from 'node:test';
+
+import { keepMade, takeMade } from '../lib/password-hashes.mjs';
+import { ResetMails } from '../lib/reset-mails.mjs';
+import { OneAtATime } from '../lib/sign-in-bounds.mjs';
+import { call, session, signIn, skip, userOf } from './peer.mjs';
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+test('a user\'s hashes run one at a time, a few waiting; another user\'s beside them', async () => {
+    const lines = new OneAtATime(() => ({ waitingAtMost: 2 }));
+    const ran = [];
+    const ends = {};
+    const work = (name) => () => {
+        ran.push(name);
+        return new Promise((resolve) => {
+            ends[name] = () => resolve(name);
+        });
+    };
+    const answers = [lines.run('ani', work('a1')), lines.run('ani', work('a2')), lines.run('ani', work('a3'))];
+    assert.equal(lines.run('ani', work('a4')), null, 'past those waiting');
+    const budi = lines.run('budi', work('b1'));
+    assert.deepEqual(ran, ['a1', 'b1']);
+    ends.a1();
+    await settle();
+    assert.deepEqual(ran, ['a1', 'b1', 'a2']);
+    ends.a2();
+    await settle();
+    ends.a3();
+    ends.b1();
+    assert.deepEqual(await Promise.all([...answers, budi]), ['a1', 'a2', 'a3', 'b1']);
+    assert.equal(lines.waiting('ani'), 0);
+    await assert.rejects(lines.run('ani', () => Promise.reject(new Error('rusak'))), /rusak/);
+    assert.equal(await lines.run('ani', () => 'lagi'), 'lagi', 'a failure frees the line');
+});
+
+test('a hash made ahead is stored as it is, once; any other text is not one', () => {
+    const hash = keepMade('$argon2id$v=19$m=65536,t=3,p=1$c2FsdA$aGFzaA');
+    assert.equal(takeMade('$argon2id$v=19$m=65536,t=3,p=1$bGFpbg$bGFpbg'), false);
+    assert.equal(takeMade(hash), true);
+    assert.equal(takeMade(hash), false, 'a second write of the same text hashes it');
+    assert.equal(takeMade(undefined), false);
+});
+
+test('reset mails: one per e-mail a span, a few at once, a full queue drops the newest', async () => {
+    let clock = 0;
+    const sent = [];
+    const pending = [];
+    const mails = new ResetMails(
+        (email) => new Promise((resolve) => pending.push(() => resolve(sent.push(email)))),
+        () => ({ spanMs: 1000, waitingAtMost: 2, atOnce: 1, keptAtMost: 10 }),
+        { now: () => clock },
+    );
+    assert.equal(mails.ask('Ani@contoh.id', null), true);
+    assert.equal(mails.ask('ani@contoh.id', null), false, 'the same e-mail in any letter case, within the span');
+    assert.equal(mails.ask('budi@contoh.id', null), true);
+    assert.equal(mails.ask('citra@contoh.id', null), true);
+    assert.equal(mails.ask('dewi@contoh.id', null), false, 'two wait already');
+    assert.equal(mails.running, 1);
+    for (let i = 0; i < 20; i += 1) {
+        await settle();
+        pending.shift()?.();
+    }
+    assert.deepEqual(sent, ['Ani@contoh.id', 'budi@contoh.id', 'citra@contoh.id']);
+    clock = 999;
+    assert.equal(mails.ask('ani@contoh.id', null), false);
+    clock = 1000;
+    assert.equal(mails.ask('ani@contoh.id', null), true, 'a span later');
+    await settle();
+    pending.shift()();
+});
+
+test('a failed reset mail frees its place in the queue', async () => {
+    const failures = [];
+    const mails = new ResetMails(
+        (email) => (email === 'rusak@contoh.id' ? Promise.reject(new Error('rusak')) : Promise.resolve()),
+        () => ({ spanMs: 1000, waitingAtMost: 5, atOnce: 1, keptAtMost: 10 }),
+        { failed: (error) => failures.push(error.message) },
+    );
+    mails.ask('rusak@contoh.id', null);
+    mails.ask('baik@contoh.id', null);
+    for (let i = 0; i < 5; i += 1) await settle();
+    assert.deepEqual(failures, ['rusak']);
+    assert.equal(mails.running, 0);
+    assert.equal(mails.waiting.length, 0);
+});
+
+// One request from a loopback address of its own, on a connection of its own; answers its
+// status, body and time.
+function from(address, method, path, body, token) {
+    return new Promise((resolve) => {
+        const text = JSON.stringify(body);
+        const startedAt = performance.now();
+        const request = http.request(new URL(path, process.env.BRINDO_TEST_CLOUD_URL), {
+            method,
+            agent: false,
+            localAddress: address,
+            headers: {
+                Connection: 'close',
+                'Content-Type': 'application/json',
+                ...(token ? { Authorization: `Bearer ${token}` } : {}),
+            },
+        }, (response) => {
+            const chunks = [];
+            response.on('data', (chunk) => chunks.push(chunk));
+            response.on('end', () => resolve({
+                status: response.statusCode,
+                text: Buffer.concat(chunks).toString(),
+                code: (() => {
+                    try {
+                        return JSON.parse(Buffer.concat(chunks).toString()).errors?.[0]?.extensions?.code;
+                    } catch {
+                        return undefined;
+                    }
+                })(),
+                ms: performance.now() - startedAt,
+            }));
+        });
+        request.on('error', () => resolve({ status: 0, ms: performance.now() - startedAt }));
+        request.end(text);
+    });
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Margins far beyond what a write or a sign-in takes on a loaded machine (tens and hundreds of
+// milliseconds, a second or two for a sign-in while the other tests run); with the hash inside
+// the write's transaction, another shop's writes waited seconds behind a cashier's password
+// changes, and a sign-in through all of them.
+const WRITE_MARGIN_MS = 1000;
+const SIGN_IN_MARGIN_MS = 2500;
+const medianOf = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+
+describe('password work on the server', { skip }, () => {
+    test('another shop\'s writes and sign-in stay prompt while a cashier changes her password 4 at once', async () => {
+        const kasir = userOf('tills', 'kasir');
+        const cashier = await signIn(kasir.email, kasir.password);
+        const other = await session(userOf('other', 'owner'));
+        // Signing in as an owner no other test signs in at the same time.
+        const owner = userOf('bounds', 'owner');
+        const timedSignIn = async () => {
+            const startedAt = performance.now();
+            await signIn(owner.email, owner.password);
+            return performance.now() - startedAt;
+        };
+        const write = async () => {
+            const startedAt = performance.now();
+            const created = await call(other.token, 'POST', '/items/Customers', { name: 'Pelanggan Sebelah' });
+            assert.equal(created.status, 200, created.text);
+            return performance.now() - startedAt;
+        };
+        // The same writes with nothing of hers on the way: what this machine gives them now.
+        const alone = [];
+        for (let i = 0; i < 9; i += 1) alone.push(await write());
+        const signInsAlone = [];
+        for (let i = 0; i < 3; i += 1) signInsAlone.push(await timedSignIn());
+        let changing = true;
+        const changes = [];
+        const changers = Array.from({ length: 4 }, async () => {
+            while (changing) changes.push(await call(cashier, 'PATCH', '/users/me', { password: kasir.password }));
+        });
+        await pause(300);
+        const writes = [];
+        const signIns = [];
+        const until = performance.now() + 5000;
+        await Promise.all([
+            (async () => {
+                while (performance.now() < until) writes.push(await write());
+            })(),
+            (async () => {
+                while (performance.now() < until) {
+                    signIns.push(await timedSignIn());
+                    await pause(500);
+                }
+            })(),
+        ]);
+        changing = false;
+        await Promise.all(changers);
+        assert.ok(changes.some((c) => c.status === 200), 'her password changes went through');
+        assert.deepEqual(changes.filter((c) => c.status !== 200 && c.status !== 429).map((c) => c.text), []);
+        assert.ok(medianOf(writes) < medianOf(alone) + WRITE_MARGIN_MS,
+            `another shop's writes took ${medianOf(writes).toFixed(0)} ms median, ${medianOf(alone).toFixed(0)} ms alone`);
+        assert.ok(medianOf(signIns) < medianOf(signInsAlone) + SIGN_IN_MARGIN_MS,
+            `another shop's sign-ins took ${medianOf(signIns).toFixed(0)} ms median, ` +
+            `${medianOf(signInsAlone).toFixed(0)} ms alone`);
+        // She still signs in with it.
+        assert.ok(await signIn(kasir.email, kasir.password));
+    });
+
+    test('reset requests naming a real e-mail are counted, and answered as for an unknown one', async () => {
+        const real = userOf('defaults', 'owner').email;
+        const unknown = 'tidak-terdaftar@awal.brindo.example.com';
+        // One at a time: the same answer, in about the same time.
+        const one = async (email, address) => from(address, 'POST', '/auth/password/request', { email });
+        const answers = { real: [], unknown: [] };
+        for (let i = 0; i < 3; i += 1) {
+            answers.real.push(await one(real, '127.0.22.1'));
+            answers.unknown.push(await one(unknown, '127.0.22.2'));
+        }
+        for (const answer of [...answers.real, ...answers.unknown]) {
+            assert.equal(answer.status, 204, answer.text);
+            assert.equal(answer.text, '');
+        }
+        const median = (list) => list.map((a) => a.ms).sort((a, b) => a - b)[1];
+        assert.ok(Math.abs(median(answers.real) - median(answers.unknown)) < 400,
+            `real ${median(answers.real).toFixed(0)} ms, unknown ${median(answers.unknown).toFixed(0)} ms`);
+        // Many at once, from one address: counted among the sign-in places, past them 429 at once.
+        for (const email of [real, unknown]) {
+            const burst = await Promise.all(Array.from({ length: 12 }, () => one(email, '127.0.22.3')));
+            const refused = burst.filter((a) => a.status === 429);
+            assert.ok(refused.length > 0, `${email}: none of 12 at once refused`);
+            assert.ok(refused.every((a) => a.code === 'SIGN_INS_IN_FLIGHT'), JSON.stringify(refused[0]));
+            assert.ok(burst.every((a) => a.status === 204 || a.status === 429));
+            await pause(1000);
+        }
+    });
+
+    test('a reset mail goes to an e-mail once a span, however often it is asked for', async () => {
+        const log = join(dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS), 'mails.log');
+        const email = userOf('upgrade', 'owner').email;
+        const mailsTo = () => {
+            try {
+                return readFileSync(log, 'utf8').split('\n').filter((line) => line.endsWith(` ${email}`)).length;
+            } catch {
+                return 0;
+            }
+        };
+        for (let i = 0; i < 3; i += 1) {
+            const answer = await from('127.0.22.4', 'POST', '/auth/password/request', { email });
+            assert.equal(answer.status, 204, answer.text);
+        }
+        const deadline = Date.now() + 15_000;
+        while (mailsTo() < 1 && Date.now() < deadline) await pause(200);
+        await pause(1500); // any second mail on its way
+        assert.equal(mailsTo(), 1);
+    });
+});
