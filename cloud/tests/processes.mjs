@@ -203,9 +203,9 @@ test('one of two processes killed while requests flow: reads all answered, write
         }
     });
     await pause(1500);
-    const restarts = restartsOf(1).split('\n').length;
+    const restarts = restartsOf(2).split('\n').length;
     heldAtKill = writesOnTheirWay;
-    const restartMs = killAndAwait(1);
+    const restartMs = killAndAwait(2);
     await pause(3000);
     flowing = false;
     await Promise.all([...readers, ...writers]);
@@ -216,9 +216,9 @@ test('one of two processes killed while requests flow: reads all answered, write
     assert.ok(all(reads) > 20, `only ${all(reads)} reads`);
     const lost = all(writes) - (writes.get(200) ?? 0);
     assert.ok(lost <= heldAtKill, `${lost} writes lost, ${heldAtKill} were on their way: ${JSON.stringify([...writes])}`);
-    assert.equal(restartsOf(1).split('\n').length, restarts + 1);
+    assert.equal(restartsOf(2).split('\n').length, restarts + 1);
     assert.ok(took < 90000);
     // The status names the process started again.
     const status = execFileSync(cloudPeer, ['status', 'test'], { encoding: 'utf8' });
-    assert.match(status, /\nprocess 1 restarted [0-9]+ times? \(last at .*, after exit status 137\)\n/);
+    assert.match(status, /\nprocess 2 restarted [0-9]+ times? \(last at .*, after exit status 137\)\n/);
 });
