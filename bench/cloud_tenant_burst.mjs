@@ -942,6 +942,18 @@ async function benchTill(baseUrl, token, shop, from) {
     return till;
 }
 
+// The connections each of the ports holds open, from /proc/net/tcp.
+function connectionsOf(ports) {
+    const held = ports.map(() => 0);
+    for (const line of readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
+        const fields = line.trim().split(/\s+/);
+        if (fields.length < 4 || fields[3] !== '01') continue;
+        const at = ports.indexOf(parseInt(fields[1].split(':')[1], 16));
+        if (at >= 0) held[at] += 1;
+    }
+    return held;
+}
+
 async function processLoss() {
     cloudPeer('start', 'test', '--db', 'postgres', '--processes', String(KILL_PROCESSES));
     try {
@@ -969,6 +981,7 @@ async function processLoss() {
             child.once('error', reject);
         });
         await pause(KILL_AT_MS);
+        const held = connectionsOf(readFileSync(join(runDir, 'server-ports'), 'utf8').trim().split('\n').map(Number));
         const killed = Number(readFileSync(pidFile, 'utf8'));
         process.kill(killed, 'SIGKILL');
         const killedAt = performance.now();
@@ -1007,6 +1020,7 @@ async function processLoss() {
             `(${kindLine('read')}; ${kindLine('sale')}; other: ${JSON.stringify(Object.fromEntries(Object.entries(statuses)
                 .filter(([code]) => !['200', '429', '503', '502', '0', '504'].includes(code))))}); the process answered again ` +
             `${restartMs === null ? 'not within 2 minutes' : `${(restartMs / 1000).toFixed(1)} s after the kill`}; ` +
+            `the processes held ${held.join(', ')} connections (sockets and requests) just before; ` +
             `${lostTills.length} of ${tills.length} tills lost their socket, ${moved.length} subscribed again through ` +
             `another process${moveMs.length ? ` ${(quantile(moveMs, 0.5) / 1000).toFixed(1)} s median, ` +
             `${(moveMs[moveMs.length - 1] / 1000).toFixed(1)} s at most after the loss` : ''}`);
