@@ -165,6 +165,10 @@ test('a till whose process dies moves to another and hears every change from the
 
         const killed = pidOf(2);
         process.kill(killed, 'SIGKILL');
+        await until(() => listening.state.subscribed === null, 'told its socket is lost', 10000, 10);
+        // (A write sent over a connection nginx kept to the process, in the moment before it
+        // hears of its closing, is lost with the process: nginx sends no write twice.)
+        await pause(1000);
         // Written while the till has no socket: the other process answers it, and the till, as on
         // one process, reads it with the rest when it next hears of its orders.
         const meanwhile = await owner.create('Orders', { status: 'Saved', branch: shop.branch });
