@@ -72,6 +72,11 @@
 //   - overload: 50 shops of their own, each owner reading her customers and selling from an
 //     address of her shop's, the next request as soon as the last is answered, for a minute; it
 //     counts the answers (done, refused 429/503, lost: none, 502 or 504) and the server's restarts;
+// - a process lost under load (BRINDO_BENCH_BURSTS name: kill; PostgreSQL only): the server
+//   started again as 4 processes, 50 shops of their own each with a till's realtime socket and
+//   an owner reading and selling at a request a second, and one process killed (SIGKILL) 20 s in;
+//   it counts the answers lost (502, none) and refused, the process's time to answer again, and
+//   the tills whose socket it held and how soon each was subscribed again through another;
 // - bursts of a shop of 50,000 customers (the tenant "bigShop", its customers written straight
 //   into the database; names big-full, big-counts, big-searches, big-mixed, big-owner), each
 //   beside another shop's reads, sign-ins (one a second) and writes (one customer created after
@@ -103,8 +108,8 @@
 // a cap); BRINDO_BENCH_BURSTS names the bursts to run (by their labels' first words, comma
 // separated: checkout, items, single-row, subscriptions, batches, owner's, administrator's,
 // registrations, held, slow, sign-ins, spellings, pipelined, sockets, wide, full, idle, forged,
-// crowd, overload, big-full, big-counts, big-searches, big-mixed, big-owner, password, resets),
-// all when unset.
+// crowd, overload, kill, big-full, big-counts, big-searches, big-mixed, big-owner, password,
+// resets), all when unset.
 
 import { fork, spawnSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
@@ -715,8 +720,9 @@ function pingWatch() {
     };
 }
 
-// `n` shops of their own, each with an owner signed in; answers their tokens.
-async function benchShops(baseUrl, adminToken, n) {
+// `n` shops of their own, each with an owner signed in; answers their tokens (and puts the shops'
+// ids in `shops`).
+async function benchShops(baseUrl, adminToken, n, shops = []) {
     const admin = (method, path, body) => call(baseUrl, adminToken, method, path, body).then((answer) => {
         if (answer.status !== 200) throw new Error(`${method} ${path}: ${answer.text.slice(0, 200)}`);
         return JSON.parse(answer.text).data;
@@ -726,6 +732,7 @@ async function benchShops(baseUrl, adminToken, n) {
     const owners = [];
     for (let i = 1; i <= n; i += 1) {
         const shop = await admin('POST', '/items/Subscriptions', { business_name: `Toko Beban ${i}`, package: 'Pro', has_cloud_migration: false });
+        shops.push(shop.id);
         await admin('POST', '/items/Branches', { subscription: shop.id, name: 'Cabang Utama', is_active: true });
         const password = randomUUID();
         const email = `pemilik-${run}@beban-${i}.brindo.example.com`;
@@ -897,6 +904,144 @@ function writerProcess(baseUrl, token, from) {
     return measuringProcess('--writer', baseUrl, {
         BRINDO_BENCH_TOKEN: token, BRINDO_BENCH_FROM: from, BRINDO_BENCH_WRITE_EVERY_MS: '200',
     });
+}
+
+// A process lost under load (BRINDO_BENCH_BURSTS name: kill): the server on PostgreSQL as
+// KILL_PROCESSES processes, KILL_SHOPS shops of their own, each with its till's realtime socket
+// (subscribed to its orders, opened again through the proxy 2 s after it is lost, as the
+// application's) and its owner reading and selling at a shop's pace (a request a second, every
+// fifth a sale) for KILL_MS; KILL_AT_MS in, one process is killed (SIGKILL). It counts the
+// answers (done, refused 429/503, lost: none, 502 or 504; reads and sales apart), how long the
+// process took to answer again, and the tills whose socket was lost and how soon each was
+// subscribed again through another process.
+const KILL_PROCESSES = 4;
+const KILL_SHOPS = 50;
+const KILL_MS = 60_000;
+const KILL_AT_MS = 20_000;
+
+// A till's socket from `from`, subscribed to its shop's orders and opened again 2 s after it is
+// lost; answers its record: when it lost a socket and when it was subscribed again.
+async function benchTill(baseUrl, token, shop, from) {
+    const { default: WebSocket } = await import(
+        pathToFileURL(join(root, 'cloud', 'node_modules', 'ws', 'wrapper.mjs')).href);
+    const till = { subscribed: 0, lost: [], again: [], stopped: false, socket: null };
+    const open = () => {
+        const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`, { localAddress: from });
+        till.socket = socket;
+        let held = false;
+        socket.on('open', () => socket.send(JSON.stringify({ type: 'auth', access_token: token })));
+        socket.on('error', () => {});
+        socket.on('close', () => {
+            if (till.stopped) return;
+            if (held) till.lost.push(performance.now());
+            setTimeout(() => !till.stopped && open(), 2000);
+        });
+        socket.on('message', (data) => {
+            const message = JSON.parse(String(data));
+            if (message.type === 'auth' && message.status === 'ok') {
+                const query = { filter: { subscription: { _eq: shop } }, fields: ['id'], limit: 1 };
+                socket.send(JSON.stringify({ type: 'subscribe', collection: 'Orders', uid: 'Orders', query }));
+            } else if (message.type === 'ping') {
+                socket.send(JSON.stringify({ type: 'pong' }));
+            } else if (message.type === 'subscription' && message.event === 'init') {
+                if (held) return;
+                held = true;
+                till.subscribed += 1;
+                if (till.lost.length) till.again.push(performance.now());
+            }
+        });
+    };
+    open();
+    const deadline = performance.now() + 60_000;
+    while (!till.subscribed && performance.now() < deadline) await pause(50);
+    return till;
+}
+
+// The connections each of the ports holds open, from /proc/net/tcp.
+function connectionsOf(ports) {
+    const held = ports.map(() => 0);
+    for (const line of readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
+        const fields = line.trim().split(/\s+/);
+        if (fields.length < 4 || fields[3] !== '01') continue;
+        const at = ports.indexOf(parseInt(fields[1].split(':')[1], 16));
+        if (at >= 0) held[at] += 1;
+    }
+    return held;
+}
+
+async function processLoss() {
+    cloudPeer('start', 'test', '--db', 'postgres', '--processes', String(KILL_PROCESSES));
+    try {
+        const baseUrl = cloudPeer('url', 'test');
+        const credentials = JSON.parse(readFileSync(join(runDir, 'credentials.json'), 'utf8'));
+        const server = await signIn(baseUrl, credentials.admin);
+        const shops = [];
+        const tokens = await benchShops(baseUrl, server, KILL_SHOPS, shops);
+        const tills = [];
+        for (let s = 0; s < tokens.length; s += 10) {
+            tills.push(...await Promise.all(tokens.slice(s, s + 10).map((token, i) =>
+                benchTill(baseUrl, token, shops[s + i], `127.0.16.${s + i + 1}`))));
+        }
+        const victim = 2;
+        const pidFile = join(runDir, `server-${victim}.pid`);
+        const port = readFileSync(join(runDir, 'server-ports'), 'utf8').trim().split('\n')[victim - 1];
+        const load = new Promise((resolve, reject) => {
+            const child = fork(fileURLToPath(import.meta.url), ['--shops', baseUrl], {
+                env: {
+                    ...process.env, BRINDO_BENCH_TOKENS: JSON.stringify(tokens), BRINDO_BENCH_PACE_MS: '1000',
+                    BRINDO_BENCH_SALE_EVERY: '5', BRINDO_BENCH_SHOPS_MS: String(KILL_MS),
+                },
+            });
+            child.once('message', resolve);
+            child.once('error', reject);
+        });
+        await pause(KILL_AT_MS);
+        const held = connectionsOf(readFileSync(join(runDir, 'server-ports'), 'utf8').trim().split('\n').map(Number));
+        const killed = Number(readFileSync(pidFile, 'utf8'));
+        process.kill(killed, 'SIGKILL');
+        const killedAt = performance.now();
+        let restartMs = null;
+        while (performance.now() - killedAt < 120_000) {
+            let pid = null;
+            try {
+                pid = Number(readFileSync(pidFile, 'utf8'));
+            } catch {
+                // between two runs
+            }
+            if (pid && pid !== killed) {
+                const health = await timedWithin(2000, () => fromAddress(`http://127.0.0.1:${port}`, '127.0.0.1', 'GET', '/server/health'));
+                if (health.status === 200) {
+                    restartMs = performance.now() - killedAt;
+                    break;
+                }
+            }
+            await pause(200);
+        }
+        const { statuses, kinds, done } = await load;
+        await pause(3000);
+        for (const till of tills) {
+            till.stopped = true;
+            till.socket?.terminate();
+        }
+        const of = (counts, ...codes) => codes.reduce((n, code) => n + (counts[code] ?? 0), 0);
+        const lostTills = tills.filter((till) => till.lost.some((at) => at >= killedAt));
+        const moved = lostTills.filter((till) => till.again.some((at) => at >= killedAt));
+        const moveMs = moved.map((till) => till.again.find((at) => at >= killedAt) - till.lost.find((at) => at >= killedAt))
+            .sort((a, b) => a - b);
+        const kindLine = (name) => `${name}s ${of(kinds[name], '200')} done, ${of(kinds[name], '429', '503')} refused, ` +
+            `${of(kinds[name], '502')} answered 502, ${of(kinds[name], '0', '504')} unanswered`;
+        console.log(`postgres, ${KILL_PROCESSES} processes: ${KILL_SHOPS} shops at a request a second each (every fifth a ` +
+            `sale) for ${KILL_MS / 1000} s, process ${victim} killed (SIGKILL) ${KILL_AT_MS / 1000} s in: ${done} answered ` +
+            `(${kindLine('read')}; ${kindLine('sale')}; other: ${JSON.stringify(Object.fromEntries(Object.entries(statuses)
+                .filter(([code]) => !['200', '429', '503', '502', '0', '504'].includes(code))))}); the process answered again ` +
+            `${restartMs === null ? 'not within 2 minutes' : `${(restartMs / 1000).toFixed(1)} s after the kill`}; ` +
+            `the processes held ${held.join(', ')} connections (sockets and requests) just before; ` +
+            `${lostTills.length} of ${tills.length} tills lost their socket, ${moved.length} subscribed again through ` +
+            `another process${moveMs.length ? ` ${(quantile(moveMs, 0.5) / 1000).toFixed(1)} s median, ` +
+            `${(moveMs[moveMs.length - 1] / 1000).toFixed(1)} s at most after the loss` : ''}`);
+    } finally {
+        cloudPeer('stop', 'test');
+    }
 }
 
 const BIG_SHOP_CUSTOMERS = 50_000;
@@ -1513,13 +1658,18 @@ if (process.argv[2] === '--sale') {
 if (process.argv[2] === '--shops') {
     // Busy shops: each owner, from an address of her shop's own, reads her customers and sells,
     // the next request as soon as the last is answered, for OVERLOAD_MS; sends back the statuses.
+    // With BRINDO_BENCH_PACE_MS each shop sends one request that often at most, a sale every
+    // BRINDO_BENCH_SALE_EVERY requests (every second one by default), for BRINDO_BENCH_SHOPS_MS.
     const tokens = JSON.parse(process.env.BRINDO_BENCH_TOKENS);
     const baseUrl = process.argv[3];
+    const pace = Number(process.env.BRINDO_BENCH_PACE_MS ?? 0);
+    const saleEvery = Number(process.env.BRINDO_BENCH_SALE_EVERY ?? 2);
     const statuses = {};
+    const kinds = { read: {}, sale: {} };
     let done = 0;
-    const until = performance.now() + OVERLOAD_MS;
+    const until = performance.now() + Number(process.env.BRINDO_BENCH_SHOPS_MS ?? OVERLOAD_MS);
     const send = (token, from, i) => {
-        const read = i % 2 === 0;
+        const read = i % saleEvery !== saleEvery - 1;
         return new Promise((resolve) => {
             const text = read ? undefined : JSON.stringify({
                 version: 1, checkout_id: randomUUID(), operations: customerCreates(1),
@@ -1542,13 +1692,19 @@ if (process.argv[2] === '--shops') {
     };
     await Promise.all(tokens.map(async (token, s) => {
         const from = `127.0.15.${s + 1}`;
+        // (Paced shops start at moments of their own within the first pace.)
+        if (pace) await pause(Math.random() * pace);
         for (let i = 0; performance.now() < until; i += 1) {
+            const next = performance.now() + pace;
             const status = await send(token, from, i);
             statuses[status] = (statuses[status] ?? 0) + 1;
+            const kind = kinds[i % saleEvery !== saleEvery - 1 ? 'read' : 'sale'];
+            kind[status] = (kind[status] ?? 0) + 1;
             done += 1;
+            if (pace) await pause(Math.max(0, next - performance.now()));
         }
     }));
-    process.send({ statuses, done }, () => process.exit(0));
+    process.send({ statuses, kinds, done }, () => process.exit(0));
 }
 
 if (!['--reader', '--sale', '--sign-in', '--signer', '--writer', '--shops'].includes(process.argv[2])) {
@@ -1559,5 +1715,8 @@ if (!['--reader', '--sale', '--sign-in', '--signer', '--writer', '--shops'].incl
     }
     const load = loadavg().map((l) => l.toFixed(1)).join(' ');
     console.log(`load average ${load} on ${cpus().length} cores`);
-    for (const engine of wanted) await replay(engine);
+    const onlyKill = wantedBursts.length > 0 && wantedBursts.every((w) => 'kill'.startsWith(w));
+    for (const engine of wanted) if (!onlyKill) await replay(engine);
+    // (Several processes run on PostgreSQL alone.)
+    if (runs('kill') && wanted.includes('postgres')) await processLoss();
 }

@@ -407,7 +407,22 @@ export async function keyApprovedSelfOrders(database) {
     return keyed;
 }
 
+// The server's processes start side by side on one PostgreSQL database (on one machine or
+// several): their steps at start would race on the same indexes and triggers ("if not exists"
+// does not hold against a creation under way). So they take turns, by a lock of the database's
+// own, held by a transaction of its own while the steps run on other connections; one whose turn
+// comes finds the work done.
+const PREPARING_SCHEMA = 0x6272696e; // the lock's key, any number the server uses for nothing else
+
 export async function prepareSchema(database, log) {
+    if (!isPostgres(database)) return prepareSchemaSteps(database, log);
+    return database.transaction(async (turn) => {
+        await turn.raw('SELECT pg_advisory_xact_lock(?)', [PREPARING_SCHEMA]);
+        return prepareSchemaSteps(database, log);
+    });
+}
+
+async function prepareSchemaSteps(database, log) {
     await journalAhead(database);
     if (!(await database.schema.hasTable('Orders'))) return;
     await exactFloats(database);

@@ -2,6 +2,7 @@
 // Run: BRINDO_TEST_CLOUD_URL=.. BRINDO_TEST_CLOUD_CREDENTIALS=.. node --test cloud/tests/
 
 import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { randomUUID } from 'node:crypto';
 
 export const baseUrl = process.env.BRINDO_TEST_CLOUD_URL ?? '';
@@ -9,6 +10,18 @@ const credentialsFile = process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '';
 // node:test skips a test whose "skip" option is a text.
 export const skip = baseUrl && credentialsFile ? false : 'the test cloud server is not running';
 export const accounts = skip ? null : JSON.parse(readFileSync(credentialsFile, 'utf8'));
+
+// How many processes the test server runs (one on SQLite, several on PostgreSQL).
+export const processCount = (() => {
+    try {
+        return Number(readFileSync(join(dirname(credentialsFile), 'processes'), 'utf8')) || 1;
+    } catch {
+        return 1;
+    }
+})();
+// A "skip" for a test of a bound the guard still keeps in each process apart: with several
+// processes each holds its own, so the test's sum would be theirs together.
+export const oneProcess = processCount > 1 ? `the server runs ${processCount} processes, each holding this bound apart` : false;
 
 // One HTTP call; answers {status, body} and never throws for a status. A call still unanswered
 // after `timeoutMs` fails the test instead of holding it. The tests run side by side from one

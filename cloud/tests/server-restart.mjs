@@ -87,7 +87,7 @@ test('a server that dies is started again, every answered write kept', { skip },
         const row = await again.get(`/items/Customers/${id}?fields=name`);
         assert.equal(row.body?.data?.name, names[i], row.text);
     }
-    assert.match(status(), /^running http:\/\/127\.0\.0\.1:[0-9]+\nrestarted 1 time \(last at .*, after exit status 137\)\n$/);
+    assert.match(status(), /^running http:\/\/127\.0\.0\.1:[0-9]+\n(process 1 )?restarted 1 time \(last at .*, after exit status 137\)\n(process [0-9]+ restarted .*\n)*$/);
 });
 
 test('watching the server starts no process', { skip }, async () => {
@@ -167,7 +167,7 @@ test('a server that stops answering is started again within half a minute', { sk
     process.kill(stuck, 'SIGSTOP');
     // (Half a minute and the time a loaded machine takes to start the server.)
     assert.ok(await answersAgain(stuck, 45000), 'the server did not answer again within 45 s');
-    assert.match(status(), /\nrestarted 2 times \(last at .*, after [0-9]+ health checks in a row went unanswered\)\n$/);
+    assert.match(status(), /\n(process 1 )?restarted 2 times \(last at .*, after [0-9]+ health checks in a row went unanswered\)\n(process [0-9]+ restarted .*\n)*$/);
     const owner = await session(userOf('demo', 'owner'));
     assert.equal((await owner.get('/items/Customers?limit=1&fields=id')).status, 200);
 });

@@ -1,7 +1,9 @@
 // Writes the proxy's configuration for an instance: cloud/proxy/nginx.conf with its values filled in.
 //
-//   node cloud/tools/proxy-config.mjs <out> <instance> <proxy dir> <port> <server port>
+//   node cloud/tools/proxy-config.mjs <out> <instance> <proxy dir> <port> <server port>[,<port>…]
 //
+// The server's ports are those of its processes (one on SQLite, several on PostgreSQL): a line of
+// the template that names @SERVER_PORT@ stands once for each, so each upstream lists them all.
 // The body bounds are the guard's own, read from where the guard reads them, so the proxy never
 // passes a body the server would refuse for its size, nor refuses one it would take: the sign-in
 // family's and a guest's order's from lib/input-bounds.mjs, an upload's from the server's
@@ -56,6 +58,8 @@ const smallBody = (...prefix) => {
 
 // The values of the template's @NAME@s for an instance. env: the server's environment.
 export function proxySettings({ instance, proxyDir, port, serverPort, env = process.env }) {
+    const serverPorts = String(serverPort).split(',').map(Number);
+    if (serverPorts.some((p) => !Number.isInteger(p) || p <= 0)) throw new Error(`"${serverPort}" names no ports`);
     const peer = JSON.parse(readFileSync(join(cloud, 'peer.json'), 'utf8'));
     const proxy = peer.instances[instance]?.proxy;
     if (!proxy) throw new Error(`cloud/peer.json names no proxy settings for "${instance}"`);
@@ -65,7 +69,12 @@ export function proxySettings({ instance, proxyDir, port, serverPort, env = proc
     return {
         PROXY_DIR: proxyDir,
         PORT: Number(port),
-        SERVER_PORT: Number(serverPort),
+        SERVER_PORT: serverPorts,
+        // nginx passes the sign-in family to the processes together at most this many at once.
+        SIGN_INS_PER_PROCESS: Math.ceil(proxy.signInsAtOnce / serverPorts.length),
+        // The requests each process is given at once (a realtime socket apart); past them in
+        // every process the proxy answers 429 with Retry-After at once.
+        REQUESTS_PER_PROCESS: proxy.requestsPerProcess,
         CONNECTIONS_PER_ADDRESS: proxy.connectionsPerAddress,
         CROWD_ADDRESSES,
         WORKERS: workers,
@@ -86,13 +95,17 @@ export function proxySettings({ instance, proxyDir, port, serverPort, env = proc
 
 export function renderProxyConfig(settings) {
     const template = readFileSync(join(cloud, 'proxy', 'nginx.conf'), 'utf8');
-    return template.replace(/@([A-Z_]+)@/g, (_, name) => {
-        if (!(name in settings)) throw new Error(`the proxy template names @${name}@, which has no value`);
-        const value = String(settings[name]);
+    const fill = (line, values) => line.replace(/@([A-Z_]+)@/g, (_, name) => {
+        if (!(name in values)) throw new Error(`the proxy template names @${name}@, which has no value`);
+        const value = String(values[name]);
         // A value is one word of nginx's: no quote, brace, semicolon or blank can end a directive.
         if (!/^[A-Za-z0-9_./-]+$/.test(value)) throw new Error(`@${name}@ = "${value}" is not one word`);
         return value;
     });
+    const ports = [settings.SERVER_PORT].flat();
+    return template.split('\n').map((line) => line.includes('@SERVER_PORT@')
+        ? ports.map((port) => fill(line, { ...settings, SERVER_PORT: port })).join('\n')
+        : fill(line, settings)).join('\n');
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {

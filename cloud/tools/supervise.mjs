@@ -6,9 +6,14 @@
 //
 // The plan (written by scripts/cloud-peer for an instance, or by hand for a production unit):
 //   { "children": [ { "name": "server", "command": ["node", "…/run.js", "start"], "cwd": "…",
-//                     "pidFile": "…", "restartsFile": "…", "ownGroup": false, "alive": "ipc" },
+//                     "env": { "PORT": "8056" }, "pidFile": "…", "restartsFile": "…",
+//                     "ownGroup": false, "alive": "ipc", "awaited": false },
 //                   … ] }
-// Each child runs with the supervisor's environment. "ownGroup" gives it a session and process
+// Each child runs with the supervisor's environment and its own "env" over it (the server's
+// processes differ in their port alone). They start in the plan's order; one "awaited" is asked
+// until it answers (at most AWAIT_MS) before the next starts (Redis, before the processes that
+// share it). Each is watched on its own: a process that exits or stops answering is started
+// again alone, the others left as they are. "ownGroup" gives it a session and process
 // group of its own, ended whole when it exits (nginx: workers left by a master that died would
 // keep its port and answer in the new one's place). "pidFile" holds its process id while it
 // runs; "restartsFile" gets a line each time it is started again: "<time> exit <status>" or
@@ -17,7 +22,8 @@
 // Alive means answering: a child with "alive" is asked every CHECK_EVERY_MS whether it is. With
 // "ipc" it is asked over the channel a Node child is given (the server answers from its event
 // loop alone: no request, no database, no queue; brindo-guard); with an address, that address is
-// asked on a connection of its own, and any answer at all counts. Busy is not dead: a child is
+// asked on a connection of its own, and any answer at all counts (an HTTP address a request,
+// a "redis://host:port" one a PING, whose refusal for want of a password is an answer too). Busy is not dead: a child is
 // ended (TERM, and KILL a moment later: it is not answering anyway) and started again only after
 // CHECKS_UNANSWERED checks in a row got nothing within CHECK_TIMEOUT_MS, once it has answered
 // since its start or START_GRACE_MS after it. A check starts no program, and between checks the
@@ -26,6 +32,7 @@
 import { spawn } from 'node:child_process';
 import { appendFileSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import { constants } from 'node:os';
 import { fileURLToPath } from 'node:url';
 
@@ -42,6 +49,8 @@ const STOP_GRACE_MS = 8000;
 // every start does not spin.
 const STEADY_MS = 30000;
 const MAX_PAUSE_MS = 30000;
+// The longest wait for an awaited child's first answer before the next children start anyway.
+const AWAIT_MS = 10000;
 
 const say = (text) => process.stderr.write(`cloud-peer: ${text}\n`);
 const now = () => new Date().toISOString().replace(/\.[0-9]+Z$/, 'Z');
@@ -81,6 +90,28 @@ export function answers(url, ms) {
     });
 }
 
+// Whether the Redis server at `address` ("redis://host:port") answers a PING within `ms`.
+export function redisAnswers(address, ms) {
+    const { hostname, port } = new URL(address);
+    return new Promise((resolve) => {
+        const socket = net.connect({ host: hostname, port: Number(port) });
+        const done = (answered) => {
+            clearTimeout(timer);
+            socket.destroy();
+            resolve(answered);
+        };
+        const timer = setTimeout(() => done(false), ms);
+        socket.once('connect', () => socket.write('PING\r\n'));
+        socket.once('data', () => done(true));
+        socket.once('error', () => done(false));
+        socket.once('close', () => done(false));
+    });
+}
+
+function asked(alive, ms) {
+    return alive.startsWith('redis://') ? redisAnswers(alive, ms) : answers(alive, ms);
+}
+
 class Child {
     constructor(spec) {
         this.spec = spec;
@@ -103,6 +134,7 @@ class Child {
         const { command, cwd, ownGroup, pidFile } = this.spec;
         const child = spawn(command[0], command.slice(1), {
             cwd,
+            env: { ...process.env, ...(this.spec.env ?? {}) },
             detached: Boolean(ownGroup),
             stdio: ['ignore', 'inherit', 'inherit', ...(this.spec.alive === 'ipc' ? ['ipc'] : [])],
         });
@@ -126,7 +158,7 @@ class Child {
         const startedAt = Date.now();
         const answered = this.spec.alive === 'ipc'
             ? await answersOverChannel(child, CHECK_TIMEOUT_MS)
-            : await answers(this.spec.alive, CHECK_TIMEOUT_MS);
+            : await asked(this.spec.alive, CHECK_TIMEOUT_MS);
         if (this.process !== child || this.ending || stopping) return;
         if (answered) {
             this.answered = true;
@@ -224,5 +256,13 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     const plan = JSON.parse(readFileSync(planFile, 'utf8'));
     children = plan.children.map((spec) => new Child(spec));
     for (const name of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(name, stop);
-    for (const child of children) child.start();
+    for (const child of children) {
+        if (stopping) break;
+        child.start();
+        if (child.spec.awaited && typeof child.spec.alive === 'string') {
+            const deadline = Date.now() + AWAIT_MS;
+            while (!stopping && Date.now() < deadline && !(await asked(child.spec.alive, 1000)))
+                await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+    }
 }

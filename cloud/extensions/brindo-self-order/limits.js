@@ -1,5 +1,9 @@
 // Bounds on anonymous self-orders: how many orders one table link, and one address, may place
-// in a sliding window. Kept in memory: a restart forgets them, which only ever allows more.
+// in a sliding window. Kept in memory by a server of one process; the processes of a server of
+// several (on PostgreSQL) keep them in Redis, their shared store, so each bound holds for them
+// together. Either way a restart forgets them, which only ever allows more.
+
+import { redisConfigAvailable, useRedis } from '@directus/api/redis/index';
 
 export class WindowLimit {
     constructor(max, windowMs, now = () => Date.now()) {
@@ -48,8 +52,8 @@ export const ORDERS_PER_ADDRESS = 200;
 export const perTable = new WindowLimit(ORDERS_PER_TABLE, WINDOW_MS);
 export const perAddress = new WindowLimit(ORDERS_PER_ADDRESS, WINDOW_MS);
 
-// Takes a place for the table and for the address, both or neither; answers the release, or
-// null when either is full.
+// Takes a place for the table and for the address, both or neither, in this process's windows;
+// answers the release, or null when either is full.
 export function reservePlace(tableKey, address) {
     if (!perTable.take(tableKey)) return null;
     if (!perAddress.take(address)) {
@@ -60,4 +64,39 @@ export function reservePlace(tableKey, address) {
         perTable.give(tableKey);
         perAddress.give(address);
     };
+}
+
+// The same, in windows every process shares: a sorted set of the places' times per key, trimmed,
+// counted and taken in one script (so two processes never both take the last place), by Redis's
+// own clock, and gone a window after its last place.
+const TAKE = `
+local time = redis.call('TIME')
+local now = tonumber(time[1]) * 1000 + math.floor(tonumber(time[2]) / 1000)
+local window = tonumber(ARGV[1])
+for i, key in ipairs(KEYS) do
+    redis.call('ZREMRANGEBYSCORE', key, '-inf', now - window)
+    if redis.call('ZCARD', key) >= tonumber(ARGV[i + 2]) then return 0 end
+end
+for i, key in ipairs(KEYS) do
+    redis.call('ZADD', key, now, ARGV[2])
+    redis.call('PEXPIRE', key, window)
+end
+return 1`;
+
+let placesTaken = 0;
+
+async function reserveSharedPlace(tableKey, address) {
+    const redis = useRedis();
+    const keys = [`brindo:self-order:table:${tableKey}`, `brindo:self-order:address:${address}`];
+    const place = `${process.pid}:${(placesTaken += 1)}:${Math.random()}`;
+    const taken = await redis.eval(TAKE, 2, ...keys, WINDOW_MS, place, ORDERS_PER_TABLE, ORDERS_PER_ADDRESS);
+    if (!taken) return null;
+    return () => {
+        for (const key of keys) redis.zrem(key, place).catch(() => {});
+    };
+}
+
+// A place for a guest's order: in Redis when the server's processes share it, else in memory.
+export async function takePlace(tableKey, address) {
+    return redisConfigAvailable() ? reserveSharedPlace(tableKey, address) : reservePlace(tableKey, address);
 }

@@ -10,7 +10,7 @@ import { ErrorCode, isDirectusError } from '@directus/errors';
 
 import { branchesOf, roleOf } from '../../lib/tenancy.mjs';
 import { ensureLedger, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
-import { reservePlace } from './limits.js';
+import { takePlace } from './limits.js';
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
 const TOKEN_ACTIONS = new Set(['issue', 'rotate', 'disable']);
@@ -168,7 +168,7 @@ export async function submitOrder(req, context) {
     const enabled = table && (table.self_order_enabled === true || table.self_order_enabled === 1);
     if (!isLive(table) || !enabled) throw fail(403, 'QR meja ini tidak berlaku lagi.');
 
-    const release = reservePlace(digest, String(req.ip ?? req.socket?.remoteAddress ?? ''));
+    const release = await takePlace(digest, String(req.ip ?? req.socket?.remoteAddress ?? ''));
     const tooMany = 'Terlalu banyak pesanan dalam waktu singkat. Coba lagi beberapa menit lagi.';
     if (!release) throw fail(429, tooMany);
     try {
