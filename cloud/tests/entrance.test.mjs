@@ -13,7 +13,7 @@ import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import { UNSIGNED_SOCKETS_PER_ADDRESS } from '../lib/user-bounds.mjs';
-import { admin, baseUrl, oneProcess, signIn, skip, until, userOf } from './peer.mjs';
+import { admin, baseUrl, signIn, skip, until, userOf } from './peer.mjs';
 
 const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');
 // The descriptors the server's process holds: its database, its listening socket and a
@@ -77,7 +77,7 @@ describe('the entrance', { skip }, () => {
             `back to the server's ${before} descriptors (${serverDescriptors()})`, 60000, 100);
     });
 
-    test('realtime sockets that never sign in are few per address, and let go soon after their time to sign in', { skip: oneProcess }, async () => {
+    test('realtime sockets that never sign in are few per address, and let go soon after their time to sign in', async () => {
         // A caller that opens sockets and then says nothing, not even to the server's closing.
         const silent = Array.from({ length: 50 }, () => connection('127.0.6.40', UPGRADE, 25000));
         const answers = await Promise.all(silent.map(async ({ socket, ended }) => {
@@ -98,7 +98,7 @@ describe('the entrance', { skip }, () => {
         assert.match(await again.ended, /^HTTP\/1\.1 101 /);
     });
 
-    test('sockets past an address\'s unsigned ones are refused at once, and another address signs in beside them', { skip: oneProcess }, async () => {
+    test('sockets past an address\'s unsigned ones are refused at once, and another address signs in beside them', async () => {
         const held = Array.from({ length: 100 }, () => connection('127.0.6.41', UPGRADE, 30000));
         try {
             const first = await Promise.all(held.map(({ socket }) => new Promise((resolve) => {

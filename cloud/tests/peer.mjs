@@ -19,9 +19,6 @@ export const processCount = (() => {
         return 1;
     }
 })();
-// A "skip" for a test of a bound the guard still keeps in each process apart: with several
-// processes each holds its own, so the test's sum would be theirs together.
-export const oneProcess = processCount > 1 ? `the server runs ${processCount} processes, each holding this bound apart` : false;
 
 // One HTTP call; answers {status, body} and never throws for a status. A call still unanswered
 // after `timeoutMs` fails the test instead of holding it. The tests run side by side from one

@@ -19,7 +19,7 @@ import {
     UserSockets,
 } from '../lib/user-bounds.mjs';
 import { pipelinedCut } from './connections.mjs';
-import { admin, baseUrl, call, oneProcess, session, skip, uniqueText, until, userOf, within } from './peer.mjs';
+import { admin, baseUrl, call, session, skip, uniqueText, until, userOf, within } from './peer.mjs';
 
 const peer = JSON.parse(readFileSync(new URL('../peer.json', import.meta.url), 'utf8'));
 // The largest file the application uploads: a backup archive of up to 32 MiB (a larger one
@@ -357,7 +357,7 @@ describe('one user\'s share of the server', { skip }, () => {
     });
 
     test('a user\'s requests past her bound wait, and past the waiting ones are refused 429, '
-        + 'while other users are served at once', { skip: oneProcess }, async () => {
+        + 'while other users are served at once', async () => {
         const running = await holdRunning(kasir, owner);
 
         // Then as many more as may wait, and one: reads, single-row writes and requests the
@@ -401,7 +401,7 @@ describe('one user\'s share of the server', { skip }, () => {
     // once with her places free (who the server takes it for: "/users/me") and once with every
     // place taken (counted to her: answered 429 at once; not counted: answered as it would be).
     test('a request is bounded exactly when the server signs it in as the user, however its '
-        + 'token is spelled', { skip: oneProcess }, async () => {
+        + 'token is spelled', async () => {
         const T = kasir.token;
         const O = owner.token;
         const server = await admin();
@@ -478,7 +478,7 @@ describe('one user\'s share of the server', { skip }, () => {
         assert.deepEqual(answers.map((a) => a.status), answers.map(() => 200));
     });
 
-    test('a user holds a few sockets; another user of her shop is not held by hers', { skip: oneProcess }, async () => {
+    test('a user holds a few sockets; another user of her shop is not held by hers', async () => {
         const sockets = [];
         try {
             for (let i = 0; i < SOCKETS_PER_USER; i += 1) {
@@ -589,7 +589,7 @@ describe('one user\'s share of the server', { skip }, () => {
     });
 
     test('an upload carries at most the largest file the application makes, and a shop\'s files '
-        + 'add up to at most its storage', { skip: oneProcess }, async () => {
+        + 'add up to at most its storage', async () => {
         const files = [];
         const stored = async (what, answer) => {
             assert.equal(answer.status, 200, `${what}: ${answer.text}`);
