@@ -291,6 +291,12 @@ export class RedisPlaces {
         await client.brindoREMEMBER(1, this.key('r', set), member, kept, forMs);
     }
 
+    // Claims the name for `forMs`: true unless it is claimed already (by any process).
+    async claim(name, forMs) {
+        const client = await this.connection();
+        return (await client.set(this.key('c', name), '1', 'PX', forMs, 'NX')) === 'OK';
+    }
+
     // How long ago the member was remembered in the set (ms), or null.
     async sinceRemembered(set, member) {
         const client = await this.connection();

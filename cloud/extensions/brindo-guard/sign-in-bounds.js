@@ -175,7 +175,10 @@ export function installSignInBounds(app, { getSchema, logger }) {
             atOnce: RESET_MAILS_AT_ONCE,
             keptAtMost: RESET_EMAILS_KEPT,
         }),
-        { failed: (error) => logger.error(error, 'password reset mail') },
+        {
+            failed: (error) => logger.error(error, 'password reset mail'),
+            claim: shared ? (email, spanMs) => shared.claim(`reset-mail:${email}`, spanMs) : null,
+        },
     );
     // A place of the sign-in family for `email` from the request's address, given back however
     // the request ends; false (answered 429) when past its bounds.
