@@ -5,7 +5,8 @@
 // Settings (environment):
 //   BRINDO_SCALE_SHOPS      busy shops, a list run one after another (1,10,50,100,200)
 //   BRINDO_SCALE_PROCESSES  server processes, a list; each starts a fresh test server with that
-//                           many (1,2,4), passed to its start as BRINDO_CLOUD_PROCESSES
+//                           many (1,2,4: scripts/cloud-peer start --processes N; a count other
+//                           than 1 is skipped where the start takes none)
 //   BRINDO_SCALE_MODE       paced (a shop's own pace), closed (each user's next request as soon
 //                           as the last is answered: the server's saturation), or both (paced)
 //   BRINDO_SCALE_SECONDS    how long each run is measured (30), after BRINDO_SCALE_WARMUP (5)
@@ -64,10 +65,8 @@ const TURNS = {
     admin: [['statements', 625]],
 };
 
-function cloudPeer(args, env = {}) {
-    const run = spawnSync(peer, args, {
-        stdio: ['ignore', 'pipe', 'inherit'], encoding: 'utf8', env: { ...process.env, ...env },
-    });
+function cloudPeer(args) {
+    const run = spawnSync(peer, args, { stdio: ['ignore', 'pipe', 'inherit'], encoding: 'utf8' });
     if (run.status !== 0) throw new Error(`scripts/cloud-peer ${args.join(' ')} failed`);
     return run.stdout.trim();
 }
@@ -87,11 +86,12 @@ export async function call(baseUrl, token, method, path, body) {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Rows made by the server's administrator, 200 a request; answers them as created.
-async function createAll(baseUrl, admin, path, rows) {
+// Rows made by the server's administrator, `each` a request (200, the most one takes); answers
+// them as created.
+async function createAll(baseUrl, admin, path, rows, each = 200) {
     const made = [];
-    for (let i = 0; i < rows.length; i += 200) {
-        const answer = await call(baseUrl, admin, 'POST', path, rows.slice(i, i + 200));
+    for (let i = 0; i < rows.length; i += each) {
+        const answer = await call(baseUrl, admin, 'POST', path, rows.slice(i, i + each));
         if (answer.status !== 200) throw new Error(`POST ${path}: ${answer.status} ${answer.text.slice(0, 300)}`);
         made.push(...JSON.parse(answer.text).data);
     }
@@ -130,7 +130,9 @@ export async function makeShops(baseUrl, admin, n) {
     const people = subs.flatMap((s, i) => ['owner', 'admin', 'kasir'].map((role) => ({
         email: emailOf(role, i), password, role: roles[role], subscription: s.id, status: 'active',
     })));
-    const users = await createAll(baseUrl, admin, '/users?fields=id,email', people);
+    // A user's password is hashed as she is made (most of a second of a core on a busy machine):
+    // a few at a time, each request answered well within the proxy's time.
+    const users = await createAll(baseUrl, admin, '/users?fields=id,email', people, 15);
     const idOf = new Map(users.map((u) => [u.email, u.id]));
     await createAll(baseUrl, admin, '/items/branch_access?fields=id', subs.flatMap((s, i) => ['admin', 'kasir'].map((role) => ({
         subscription: s.id, branch: branches[i].id, user: idOf.get(emailOf(role, i)),
@@ -327,7 +329,7 @@ export function stackParts() {
     const supervised = under(pidIn('supervisor.pid'));
     const isNode = (pid) => /dist\/cli\/run\.js/.test(all.get(pid).command);
     const redis = [...all.keys()].filter((pid) => /redis-server/.test(all.get(pid).command) &&
-        (supervised.includes(pid) || inRunDir(pid)));
+        (pid === pidIn('redis.pid') || supervised.includes(pid) || inRunDir(pid)));
     return {
         server: supervised.filter(isNode),
         postgres: under(pidIn('db.pid')),
@@ -418,7 +420,14 @@ async function main() {
     console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(' ')} on ${cpus().length} cores; ` +
         `${SECONDS} s measured after ${WARMUP} s, shops ${SHOPS.join(',')}, modes ${MODES.join(',')}`);
     for (const processes of PROCESSES) {
-        cloudPeer(['start', 'test', '--db', engine], { BRINDO_CLOUD_PROCESSES: String(processes) });
+        // A start that takes a process count is given it; one that runs a single process is
+        // asked for no more.
+        const counted = readFileSync(peer, 'utf8').includes('--processes');
+        if (!counted && processes !== 1) {
+            console.log(`${engine}: this checkout's server runs one process; ${processes} skipped`);
+            continue;
+        }
+        cloudPeer(['start', 'test', '--db', engine, ...(counted ? ['--processes', String(processes)] : [])]);
         try {
             const baseUrl = cloudPeer(['url', 'test']);
             const credentials = JSON.parse(readFileSync(join(runDir, 'credentials.json'), 'utf8'));
