@@ -10,6 +10,7 @@
 //   BRINDO_SCALE_MODE       paced (a shop's own pace), closed (each user's next request as soon
 //                           as the last is answered: the server's saturation), or both (paced)
 //   BRINDO_SCALE_SECONDS    how long each run is measured (30), after BRINDO_SCALE_WARMUP (5)
+//   BRINDO_SCALE_SOCKETS    0: the tills hold no realtime socket (each holds one otherwise)
 //
 // For each process count it starts a fresh test server (scripts/cloud-peer start test --db
 // <engine>, which replaces a test server running in this checkout), makes the largest number of
@@ -20,7 +21,8 @@
 // - the cashier sells through the checkout endpoint (the order, two lines, their stock rows and
 //   the payment statement) and reads the items of her branch;
 // - the owner reads the day's orders and counts them by status;
-// - the admin reads the account statements.
+// - the admin reads the account statements;
+// and the cashier's till keeps its realtime socket subscribed to the shop's orders.
 // Paced, a shop sends one sale every 5 s and four reads in between (one request a second); a
 // request whose turn comes while its user's last is still on its way waits for it, and a turn
 // missed so is counted, not sent later. Meanwhile another shop (the test tenant "other") reads
