@@ -28,7 +28,7 @@ import { cpus, loadavg, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { makeShops, request, requestOf, saleOf, signInFrom, stackParts, ticksOf } from './cloud_scale.mjs';
+import { makeShops, request, requestOf, signInFrom, stackParts, ticksOf } from './cloud_scale.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const runDir = join(root, 'cloud', '.run', 'test');
