@@ -297,6 +297,22 @@ export class RedisPlaces {
         return (await client.set(this.key('c', name), '1', 'PX', forMs, 'NX')) === 'OK';
     }
 
+    // Notes each [name, value] for `forMs`, for every process to read with noted().
+    async note(entries, forMs) {
+        if (entries.length === 0) return;
+        const client = await this.connection();
+        const batch = client.multi();
+        for (const [name, value] of entries) batch.set(this.key('n', name), value, 'PX', forMs);
+        await batch.exec();
+    }
+
+    // The values noted by these names (null where none is, or it lapsed).
+    async noted(names) {
+        if (names.length === 0) return [];
+        const client = await this.connection();
+        return client.mget(names.map((name) => this.key('n', name)));
+    }
+
     // How long ago the member was remembered in the set (ms), or null.
     async sinceRemembered(set, member) {
         const client = await this.connection();

@@ -154,6 +154,29 @@ test('a change written through one process reaches a till on another within a se
     }
 });
 
+test('a removal through one process reaches its shop\'s till on another, and no other shop\'s', { skip: several }, async () => {
+    const shop = tenant('tills');
+    const owner = await signIn(userOf('tills', 'owner').email, userOf('tills', 'owner').password);
+    const kasir = await signIn(userOf('tills', 'kasir').email, userOf('tills', 'kasir').password);
+    const stranger = await signIn(userOf('other', 'owner').email, userOf('other', 'owner').password);
+    const listening = await till(kasir, shop.subscription, processUrl(1));
+    const elsewhere = await till(stranger, tenant('other').subscription, processUrl(1));
+    try {
+        const written = await send(processUrl(2), owner, 'POST', '/items/Orders', { status: 'Saved', branch: shop.branch });
+        assert.equal(written.status, 200, written.text);
+        const id = written.body.data.id;
+        await until(() => listening.heardOf(id), `told of order ${id}`, 10000, 10);
+        const removed = await send(processUrl(2), owner, 'DELETE', `/items/Orders/${id}`);
+        assert.equal(removed.status, 204, removed.text);
+        await until(() => listening.heard.filter((event) => event.id === id).length === 2, `told of its removal`, 10000, 10);
+        await pause(500);
+        assert.equal(elsewhere.heardOf(id), undefined);
+    } finally {
+        listening.stop();
+        elsewhere.stop();
+    }
+});
+
 test('a till whose process dies moves to another and hears every change from then on', { skip: several }, async () => {
     const shop = tenant('tills');
     const owner = await session(userOf('tills', 'owner'));
