@@ -4,8 +4,9 @@
 // Each bound is tested as a bound (what the next request gets), not by how long anything takes.
 
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { request as httpRequest } from 'node:http';
+import { dirname, join } from 'node:path';
 import { before, describe, test } from 'node:test';
 
 import bytes from 'bytes';
@@ -87,6 +88,13 @@ function upload(token, { title, size, declared = true }) {
         },
         destroy: () => req.destroy(),
     };
+}
+
+// What the test server's supervisor noted of its processes' restarts (empty while none was).
+function restartsNoted() {
+    const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');
+    return readdirSync(runDir).filter((name) => /^restarts(-[0-9]+)?$/.test(name)).sort()
+        .map((name) => `${name}: ${readFileSync(join(runDir, name), 'utf8')}`).join('');
 }
 
 // An upload as the application sends it (a FormData of one file): an archive, or for a
@@ -626,6 +634,25 @@ describe('one user\'s share of the server', { skip }, () => {
         await until(async () => (await titled(owner, title)).length === 1, 'the cut upload running');
         cut.destroy();
         await until(async () => (await titled(owner, title)).length === 0, 'the cut upload gone');
+
+        // Uploads cut off at every step of their reading, many at once, end no process of the
+        // server: every other shop's requests on it would go with it.
+        const restarts = restartsNoted();
+        const cuts = [];
+        for (const bytesSent of [0, 1, 64 * 1024, MiB]) {
+            for (let i = 0; i < 6; i += 1) {
+                const cutAt = upload(owner.token, { title: uniqueText('putus'), size: 4 * MiB });
+                cuts.push((async () => {
+                    await cutAt.send(bytesSent);
+                    await new Promise((resolve) => setTimeout(resolve, i * 15));
+                    cutAt.destroy();
+                })());
+            }
+        }
+        await Promise.all(cuts);
+        await new Promise((resolve) => setTimeout(resolve, 2000));
+        assert.equal((await owner.get('/items/Customers?limit=1&fields=id')).status, 200);
+        assert.equal(restartsNoted(), restarts, 'a process of the server ended');
 
         // The shop's storage: what is stored and what is on its way count.
         const room = STORAGE - LARGEST;

@@ -200,6 +200,10 @@ export function installUploadBounds(app, { largest, storage, tenantOf, storedOf 
         // fails instead, and the server removes both.
         const pipe = req.pipe.bind(req);
         req.pipe = (destination, options) => {
+            // The failure reaches the reader's file stream, and a file stream whose save has
+            // already failed has no one left to hear it: unheard, it would end the process.
+            destination.on?.('file', (_name, file) => file?.on?.('error', () => {}));
+            destination.on?.('error', () => {});
             const cutOff = () => {
                 if (!req.complete) destination.destroy(new InvalidPayloadError({ reason: 'The upload was cut off' }));
             };
