@@ -15,7 +15,7 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { serverDatabase } from './big-shop.mjs';
-import { baseUrl, processCount, session, signIn, skip, tenant, until, userOf } from './peer.mjs';
+import { accounts, admin, baseUrl, processCount, session, signIn, skip, tenant, uniqueText, until, userOf } from './peer.mjs';
 
 const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');
 const cloudPeer = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'scripts', 'cloud-peer');
@@ -60,8 +60,8 @@ async function healthy(i) {
 }
 
 // A till as the application keeps it: one socket, signed in with its access token and subscribed
-// to its tenant's orders; when the socket is lost it opens another through the proxy 2 s later.
-// `first` is where its first socket goes.
+// to its tenant's orders (to every order its rights show, for no tenant given); when the socket is
+// lost it opens another through the proxy 2 s later. `first` is where its first socket goes.
 async function till(token, subscription, first) {
     const { default: WebSocket } = await import('ws');
     const heard = []; // {id, at}
@@ -78,7 +78,7 @@ async function till(token, subscription, first) {
         socket.on('message', (data) => {
             const message = JSON.parse(String(data));
             if (message.type === 'auth' && message.status === 'ok') {
-                const query = { filter: { subscription: { _eq: subscription } }, fields: ['id'], limit: 1 };
+                const query = { ...(subscription ? { filter: { subscription: { _eq: subscription } } } : {}), fields: ['id'], limit: 1 };
                 socket.send(JSON.stringify({ type: 'subscribe', collection: 'Orders', uid: 'Orders', query }));
             } else if (message.type === 'ping') {
                 socket.send(JSON.stringify({ type: 'pong' }));
@@ -151,6 +151,36 @@ test('a change written through one process reaches a till on another within a se
         }
     } finally {
         listening.stop();
+    }
+});
+
+test('a user moved to another shop through one process hears of that shop\'s changes on another at once', { skip: several }, async () => {
+    const [from, to] = [tenant('tills'), tenant('other')];
+    const server = await admin();
+    const account = { email: `${uniqueText('pindah')}@uji.brindo.example.com`, password: uniqueText('sandi') };
+    const made = await send(processUrl(2), server.token, 'POST', '/users', {
+        ...account, role: accounts.roles.owner, subscription: from.subscription, status: 'active',
+    });
+    assert.equal(made.status, 200, made.text);
+    const listening = await till(await signIn(account.email, account.password), null, processUrl(1));
+    try {
+        const write = async (shop) => {
+            const written = await send(processUrl(2), server.token, 'POST', '/items/Orders', {
+                status: 'Saved', branch: shop.branch, subscription: shop.subscription,
+            });
+            assert.equal(written.status, 200, written.text);
+            return written.body.data.id;
+        };
+        // Her process knows her shop once it has told her of its change.
+        const before = await write(from);
+        await until(() => listening.heardOf(before), 'told of her first shop\'s order', 10000, 10);
+        const moved = await send(processUrl(2), server.token, 'PATCH', `/users/${made.body.data.id}`, { subscription: to.subscription });
+        assert.equal(moved.status, 200, moved.text);
+        const after = await write(to);
+        await until(() => listening.heardOf(after), 'told of her new shop\'s order', 5000, 10);
+    } finally {
+        listening.stop();
+        await send(processUrl(2), server.token, 'DELETE', `/users/${made.body.data.id}`);
     }
 });
 
