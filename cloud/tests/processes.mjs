@@ -14,6 +14,7 @@ import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { CHECKS_AT_ONCE } from '../lib/sign-in-bounds.mjs';
 import { serverDatabase } from './big-shop.mjs';
 import { accounts, admin, baseUrl, processCount, session, signIn, skip, tenant, uniqueText, until, userOf } from './peer.mjs';
 
@@ -182,6 +183,43 @@ test('a user moved to another shop through one process hears of that shop\'s cha
         listening.stop();
         await send(processUrl(2), server.token, 'DELETE', `/users/${made.body.data.id}`);
     }
+});
+
+// The Redis the processes share, as the test server's settings name it.
+async function sharedStore() {
+    const { default: Redis } = await import('ioredis');
+    const password = /^REDIS_PASSWORD=(.*)$/m.exec(readFileSync(join(runDir, 'secrets.env'), 'utf8'))[1];
+    const port = Number(readFileSync(join(runDir, 'redis-port'), 'utf8'));
+    return new Redis({ host: '127.0.0.1', port, password, lazyConnect: true });
+}
+
+test('password changes sent to every process run one at a time in the whole server', { skip: several }, async () => {
+    const store = await sharedStore();
+    await store.connect();
+    const changers = [[userOf('tills', 'kasir'), 1], [userOf('tills', 'owner'), 2]];
+    const tokens = await Promise.all(changers.map(([user]) => signIn(user.email, user.password)));
+    let changing = true;
+    const answers = [];
+    const changes = changers.flatMap(([user, i], n) => [0, 1].map(async () => {
+        while (changing) answers.push(await send(processUrl(i), tokens[n], 'PATCH', '/users/me', { password: user.password }));
+    }));
+    // The password checks running in the whole server, as their shared count holds them.
+    let most = 0;
+    const until = Date.now() + 4000;
+    try {
+        while (Date.now() < until) {
+            most = Math.max(most, await store.zcard('brindo:places:h:password-checks'));
+            await pause(2);
+        }
+    } finally {
+        changing = false;
+        await Promise.all(changes);
+        store.disconnect();
+    }
+    assert.ok(answers.filter((a) => a.status === 200).length > 2, 'her password changes went through');
+    assert.deepEqual(answers.filter((a) => a.status !== 200 && a.status !== 429).map((a) => a.text), []);
+    // One change at a time leaves the other checks to sign-ins.
+    assert.ok(most < CHECKS_AT_ONCE, `${most} password changes were checked at once`);
 });
 
 test('a till whose process dies moves to another and hears every change from then on', { skip: several }, async () => {
