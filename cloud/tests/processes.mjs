@@ -16,7 +16,9 @@ import { fileURLToPath } from 'node:url';
 
 import { CHECKS_AT_ONCE } from '../lib/sign-in-bounds.mjs';
 import { serverDatabase } from './big-shop.mjs';
-import { accounts, admin, baseUrl, processCount, session, signIn, skip, tenant, uniqueText, until, userOf } from './peer.mjs';
+import {
+    accounts, admin, baseUrl, processCount, session, signIn, skip, tenant, uniqueText, until, userOf,
+} from './peer.mjs';
 
 const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');
 const cloudPeer = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'scripts', 'cloud-peer');
@@ -79,7 +81,8 @@ async function till(token, subscription, first) {
         socket.on('message', (data) => {
             const message = JSON.parse(String(data));
             if (message.type === 'auth' && message.status === 'ok') {
-                const query = { ...(subscription ? { filter: { subscription: { _eq: subscription } } } : {}), fields: ['id'], limit: 1 };
+                const filter = subscription ? { filter: { subscription: { _eq: subscription } } } : {};
+                const query = { ...filter, fields: ['id'], limit: 1 };
                 socket.send(JSON.stringify({ type: 'subscribe', collection: 'Orders', uid: 'Orders', query }));
             } else if (message.type === 'ping') {
                 socket.send(JSON.stringify({ type: 'pong' }));
@@ -175,7 +178,9 @@ test('a user moved to another shop through one process hears of that shop\'s cha
         // Her process knows her shop once it has told her of its change.
         const before = await write(from);
         await until(() => listening.heardOf(before), 'told of her first shop\'s order', 10000, 10);
-        const moved = await send(processUrl(2), server.token, 'PATCH', `/users/${made.body.data.id}`, { subscription: to.subscription });
+        const moved = await send(processUrl(2), server.token, 'PATCH', `/users/${made.body.data.id}`, {
+            subscription: to.subscription,
+        });
         assert.equal(moved.status, 200, moved.text);
         const after = await write(to);
         await until(() => listening.heardOf(after), 'told of her new shop\'s order', 5000, 10);
@@ -201,7 +206,8 @@ test('password changes sent to every process run one at a time in the whole serv
     let changing = true;
     const answers = [];
     const changes = changers.flatMap(([user, i], n) => [0, 1].map(async () => {
-        while (changing) answers.push(await send(processUrl(i), tokens[n], 'PATCH', '/users/me', { password: user.password }));
+        while (changing)
+            answers.push(await send(processUrl(i), tokens[n], 'PATCH', '/users/me', { password: user.password }));
     }));
     // The password checks running in the whole server, as their shared count holds them.
     let most = 0;
