@@ -136,11 +136,12 @@ export class SharedSignInPlaces {
 
 // As FairTurns: which check goes next is chosen by each process among its own callers (known
 // pairs first, strangers by turns of their address, a stranger that waited too long refused),
-// and how many run at once is counted over every process.
+// and how many run at once is counted over every process. `name` keeps apart kinds of turns.
 export class SharedFairTurns extends FairTurns {
-    constructor(limits, store, now) {
+    constructor(limits, store, now, name = 'password-checks') {
         super(limits, now);
         this.store = store;
+        this.name = name;
         this.pumping = false;
     }
 
@@ -165,7 +166,7 @@ export class SharedFairTurns extends FairTurns {
                 const { atOnce, strangerWaitMs } = this.limits();
                 let lease;
                 try {
-                    lease = await this.store.take([['password-checks', atOnce]], { watched: true });
+                    lease = await this.store.take([[this.name, atOnce]], { watched: true });
                 } catch (error) {
                     // Nothing can be counted now: the callers waiting here are answered so.
                     for (const lanes of [this.first, this.others]) {
@@ -175,7 +176,7 @@ export class SharedFairTurns extends FairTurns {
                     break;
                 }
                 if (!lease) {
-                    await this.store.nextFreed('password-checks');
+                    await this.store.nextFreed(this.name);
                     continue;
                 }
                 let entry = FairTurns.take(this.first);

@@ -99,9 +99,13 @@ function takeTurns() {
 
 // A user's new passwords are hashed one at a time; past those waiting the change is refused.
 const hashing = new OneAtATime(() => ({ waitingAtMost: HASHES_WAITING_PER_USER }));
-// And one change of the whole server at a time, users by turns: the other checks always have a
-// turn free for sign-ins, however many users change their passwords at once.
-const changes = new FairTurns(() => ({ atOnce: 1, strangerWaitMs: Infinity }));
+// And one change of the whole server at a time (of all its processes together), users by
+// turns: the other checks always have a turn free for sign-ins, however many users change their
+// passwords at once.
+const changeLimits = () => ({ atOnce: 1, strangerWaitMs: Infinity });
+const changes = shared
+    ? new SharedFairTurns(changeLimits, shared, undefined, 'password-changes')
+    : new FairTurns(changeLimits);
 hashWith(async (userKey, plain) => {
     // In a lane of her own among the strangers' (a sign-in from a known address goes first): a
     // flood of changes takes turns with the sign-ins of everyone else.
