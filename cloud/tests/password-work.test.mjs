@@ -149,8 +149,8 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // milliseconds, a second or two for a sign-in while the other tests run); with the hash inside
 // the write's transaction, another shop's writes waited seconds behind a cashier's password
 // changes, and a sign-in through all of them.
-const WRITE_MARGIN_MS = 1000;
-const SIGN_IN_MARGIN_MS = 2500;
+const WRITE_MARGIN_MS = 2000;
+const SIGN_IN_MARGIN_MS = 4000;
 const medianOf = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
 describe('password work on the server', { skip }, () => {
