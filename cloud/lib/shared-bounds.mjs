@@ -72,6 +72,7 @@ export class SharedUserSockets extends UserSockets {
         const key = String(user);
         const known = this.sockets.get(socket);
         if (known) return known.user === key && (await this.leases.get(socket)) !== null;
+        if (this.gone(socket)) return false;
         // Known at once, so a second sign-in of the socket meanwhile waits for this one.
         this.sockets.set(socket, { user: key, pending: new Map() });
         const place = this.store.take([[`sockets:${key}`, this.limits().perUser]]).catch(() => null);
@@ -84,6 +85,7 @@ export class SharedUserSockets extends UserSockets {
     }
 
     leave(socket) {
+        this.left.add(socket);
         const place = this.leases.get(socket);
         this.leases.delete(socket);
         this.sockets.delete(socket);

@@ -176,6 +176,13 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
                 s1.bound.leave(s1);
                 await until(async () => join(s4, 'u'), 'the place a closed socket left');
                 for (const socket of sockets) socket.bound.leave(socket);
+                // The server may sign in a socket that has closed meanwhile: it takes no place.
+                assert.equal(await join(s1, 'u'), false, 'a socket that left');
+                const closed = { bound: next(), readyState: 3, OPEN: 1 };
+                assert.equal(await join(closed, 'u'), false, 'a closed socket');
+                const [s5, s6] = [{}, {}].map(() => ({ bound: next() }));
+                await until(async () => (await join(s5, 'u')) && join(s6, 'u'), 'her places free');
+                for (const socket of [s5, s6]) socket.bound.leave(socket);
             });
 
             test('an address\'s unsigned sockets and a tenant\'s uploads on their way are counted', async () => {

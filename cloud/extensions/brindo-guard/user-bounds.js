@@ -371,6 +371,8 @@ function guardSignIns(ws, accountabilityOf) {
 // token in the address or cookie) is counted here; one that signs in by a message already was.
 export function socketSignedIn(client) {
     unsignedPlaces.get(client)?.();
+    // The server signs in a socket that closed while it read the sign-in: nothing to count.
+    if (client.readyState !== client.OPEN) return;
     const accountability = client.accountability;
     if (!accountability?.user || accountability.admin === true) return;
     whenKnown(sockets.join(client, accountability.user), (joined) => {
