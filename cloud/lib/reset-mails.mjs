@@ -5,19 +5,22 @@
 // one asked for within the span is dropped, so a flood naming a real account makes one mail, not
 // one per request. A queue full of waiting e-mails drops the newest; the answer is the same.
 // Processes that share a store also claim the e-mail's span there (`claim`), so the span holds
-// for the whole server, not for each process apart.
+// for the whole server, not for each process apart. An e-mail is known by its digest only
+// (emailKey), so what is kept is of one size whatever a caller sends.
+
+import { emailKey } from './sign-in-bounds.mjs';
 
 export class ResetMails {
     // send(email, url) makes and hands over one mail (a missing account sends none); limits()
-    // answers {spanMs, waitingAtMost, atOnce, keptAtMost}; claim(email, spanMs), when given,
-    // answers whether no other process claimed the e-mail within the span.
+    // answers {spanMs, waitingAtMost, atOnce, keptAtMost}; claim(key, spanMs), when given,
+    // answers whether no other process claimed the e-mail's key within the span.
     constructor(send, limits, { now = Date.now, failed = () => {}, claim = null } = {}) {
         this.send = send;
         this.limits = limits;
         this.now = now;
         this.failed = failed;
         this.claim = claim;
-        this.asked = new Map(); // e-mail -> when its last mail was queued, oldest first
+        this.asked = new Map(); // e-mail's key -> when its last mail was queued, oldest first
         this.waiting = [];
         this.running = 0;
     }
@@ -25,7 +28,7 @@ export class ResetMails {
     // Queues a mail for `email` unless one was within the span; answers whether it did.
     ask(email, url) {
         const { spanMs, waitingAtMost, keptAtMost } = this.limits();
-        const key = email.toLowerCase();
+        const key = emailKey(email);
         const at = this.asked.get(key);
         if (at !== undefined && this.now() - at < spanMs) return false;
         if (this.waiting.length >= waitingAtMost) return false;
@@ -36,19 +39,19 @@ export class ResetMails {
             if (this.asked.size <= keptAtMost && this.now() - when < spanMs) break;
             this.asked.delete(old);
         }
-        this.waiting.push([email, url]);
+        this.waiting.push([email, url, key]);
         this.next();
         return true;
     }
 
     next() {
         while (this.running < this.limits().atOnce && this.waiting.length > 0) {
-            const [email, url] = this.waiting.shift();
+            const [email, url, key] = this.waiting.shift();
             this.running += 1;
             Promise.resolve()
                 .then(async () => {
                     const { spanMs } = this.limits();
-                    if (this.claim && !(await this.claim(email.toLowerCase(), spanMs))) return;
+                    if (this.claim && !(await this.claim(key, spanMs))) return;
                     await this.send(email, url);
                 })
                 .catch((error) => this.failed(error))

@@ -2,7 +2,7 @@
 // (lib/shared-places.mjs): each class answers as the one-process class beside it does (same
 // limits, same answers), only asynchronously, and holds for all the processes together.
 
-import { FairTurns, WaitedTooLong } from './sign-in-bounds.mjs';
+import { emailKey, FairTurns, WaitedTooLong } from './sign-in-bounds.mjs';
 import { UserSockets } from './user-bounds.mjs';
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -113,6 +113,7 @@ export class SharedSignInPlaces {
 
     async enter(address, email) {
         const limits = this.limits();
+        email = emailKey(email);
         const pair = `${email}\n${address}`;
         const since = await this.store.sinceRemembered('signed-in', pair);
         const trusted = since !== null && since <= limits.trustedForMs;

@@ -10,8 +10,8 @@ import { describe, test } from 'node:test';
 
 import { keepMade, takeMade } from '../lib/password-hashes.mjs';
 import { ResetMails } from '../lib/reset-mails.mjs';
-import { OneAtATime } from '../lib/sign-in-bounds.mjs';
-import { call, session, signIn, skip, userOf } from './peer.mjs';
+import { emailKey, isEmailAddress, OneAtATime } from '../lib/sign-in-bounds.mjs';
+import { call, processCount, session, signIn, skip, userOf } from './peer.mjs';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -78,13 +78,36 @@ test('reset mails: one per e-mail a span, a few at once, a full queue drops the 
     pending.shift()();
 });
 
+test('an e-mail address has an e-mail\'s shape and at most 254 characters', () => {
+    const addresses = ['ani@contoh.id', 'Ani.B+kasir@toko.contoh.co.id', `${'a'.repeat(64)}@${'b'.repeat(185)}.id`];
+    for (const text of addresses) assert.equal(isEmailAddress(text), true, text);
+    const others = ['', 'ani', 'ani@', '@contoh.id', 'ani@contoh', 'ani@@contoh.id', 'a ni@contoh.id',
+        'ani@contoh.id\n', 'ani@contoh..id', `${'a'.repeat(65)}@contoh.id`, `${'a'.repeat(60)}@${'b'.repeat(195)}.id`];
+    for (const text of others) assert.equal(isEmailAddress(text), false, JSON.stringify(text.slice(0, 80)));
+});
+
+test('reset mails are known by a digest of the e-mail, however long it is', async () => {
+    const claims = [];
+    const mails = new ResetMails(
+        () => {},
+        () => ({ spanMs: 1000, waitingAtMost: 5, atOnce: 2, keptAtMost: 10 }),
+        { claim: async (key) => Boolean(claims.push(key)) },
+    );
+    const long = `${'a'.repeat(5000)}@contoh.id`;
+    mails.ask(long, null);
+    mails.ask('Ani@Contoh.id', null);
+    for (let i = 0; i < 5; i += 1) await settle();
+    assert.deepEqual(claims, [emailKey(long), emailKey('ani@contoh.id')]);
+    for (const key of [...claims, ...mails.asked.keys()]) assert.match(key, /^[0-9a-f]{64}$/);
+});
+
 test('a reset mail another process claimed within the span is not sent', async () => {
     const sent = [];
-    const claimed = new Set(['ani@contoh.id']);
+    const claimed = new Set([emailKey('ani@contoh.id')]);
     const mails = new ResetMails(
         (email) => sent.push(email),
         () => ({ spanMs: 1000, waitingAtMost: 5, atOnce: 2, keptAtMost: 10 }),
-        { claim: async (email) => !claimed.has(email) && Boolean(claimed.add(email)) },
+        { claim: async (key) => !claimed.has(key) && Boolean(claimed.add(key)) },
     );
     assert.equal(mails.ask('Ani@contoh.id', null), true, 'this process has not asked yet');
     mails.ask('budi@contoh.id', null);
@@ -144,6 +167,38 @@ function from(address, method, path, body, token) {
 }
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');
+
+// The mails the server handed over from now on: mailsTo(email) counts those to the e-mail.
+function mailsFromNow() {
+    const log = join(runDir, 'mails.log');
+    const read = () => {
+        try {
+            return readFileSync(log);
+        } catch {
+            return Buffer.alloc(0);
+        }
+    };
+    const start = read().length;
+    return (email) => read().subarray(start).toString().split('\n').filter((line) => line.endsWith(` ${email}`)).length;
+}
+
+// The keys of the server's shared store whose name holds any of the texts (none: one process
+// keeps nothing there).
+async function sharedKeysNaming(texts) {
+    if (processCount < 2) return [];
+    const port = Number(readFileSync(join(runDir, 'redis-port'), 'utf8'));
+    const password = /^REDIS_PASSWORD=(.*)$/m.exec(readFileSync(join(runDir, 'secrets.env'), 'utf8'))[1];
+    const { default: Redis } = await import('ioredis');
+    const client = new Redis({ host: '127.0.0.1', port, password, lazyConnect: true });
+    try {
+        await client.connect();
+        return (await client.keys('*')).filter((key) => texts.some((text) => key.includes(text)));
+    } finally {
+        client.disconnect();
+    }
+}
 
 // Margins far beyond what a write or a sign-in takes on a loaded machine (tens and hundreds of
 // milliseconds, a second or two for a sign-in while the other tests run); with the hash inside
@@ -255,5 +310,23 @@ describe('password work on the server', { skip }, () => {
         while (mailsTo() < 1 && Date.now() < deadline) await pause(200);
         await pause(1500); // any second mail on its way
         assert.equal(mailsTo(), 1);
+    });
+
+    test('a reset request naming no e-mail address is refused alike, before it takes a place or '
+        + 'leaves anything behind', async () => {
+        const long = `${'a'.repeat(290)}@contoh.id`;
+        const texts = [long, 'bukan-email', `${'b'.repeat(64)}@${'c'.repeat(200)}.id`];
+        const mailsTo = mailsFromNow();
+        // More at once from one address than its sign-in places.
+        const answers = await Promise.all(texts.flatMap((email) => Array.from({ length: 6 }, () =>
+            from('127.0.22.5', 'POST', '/auth/password/request', { email }))));
+        for (const answer of answers) {
+            assert.equal(answer.status, 400, answer.text);
+            assert.equal(answer.text, answers[0].text, 'the same answer for every such text');
+        }
+        await pause(1000);
+        const names = texts.flatMap((text) => [text.slice(0, 40), emailKey(text)]);
+        assert.deepEqual(await sharedKeysNaming(names), []);
+        assert.equal(texts.reduce((sum, email) => sum + mailsTo(email), 0), 0);
     });
 });

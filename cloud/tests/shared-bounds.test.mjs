@@ -280,6 +280,28 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
         });
     }
 
+    test('a sign-in\'s places take keys of one size however long its e-mail is', async () => {
+        const limits = () => ({
+            perAddress: 2, perEmail: 2, perTrusted: 1, allAtOnce: 5, trustedForMs: 60_000, trustedKept: 2,
+        });
+        const [store] = storesOf(1);
+        const memory = new SignInPlaces(limits);
+        const email = `${'a'.repeat(10_000)}@contoh.id`;
+        const shared = await new SharedSignInPlaces(limits, store).enter('1.1.1.1', email);
+        await shared.succeeded();
+        const inMemory = memory.enter('1.1.1.1', email);
+        inMemory.succeeded();
+        const client = await store.connection();
+        const keys = await client.keys(`${store.prefix}*`);
+        assert.ok(keys.length > 0);
+        for (const key of keys) assert.ok(key.length < store.prefix.length + 100, key.slice(0, 100));
+        const members = await client.zrange(store.key('r', 'signed-in'), 0, -1);
+        for (const member of members) assert.ok(member.length < 100, member.slice(0, 100));
+        for (const key of [...memory.byEmail.keys(), ...memory.trusted.keys()]) assert.ok(key.length < 100, key.slice(0, 100));
+        await shared.leave();
+        inMemory.leave();
+    });
+
     // A process holding places: its user's requests (running and waiting), a socket, an upload
     // and a tenant's turn; it renews them while it lives, then is killed.
     test('a process killed while holding places leaves nothing taken for longer than their life', async () => {

@@ -10,7 +10,8 @@
 //   transaction holds the database while argon2 works (lib/password-hashes.mjs);
 // - a reset request takes a sign-in's place and is answered after the same pause, the same way,
 //   for every e-mail; its mail is the queue's work (lib/reset-mails.mjs), and a reset takes a
-//   sign-in's place too.
+//   sign-in's place too. A text that is no e-mail address (or longer than one can be) is refused
+//   alike before anything; e-mails are counted and remembered by their digest only.
 // The caller's address is the one the proxy in front saw (the server trusts no one else's word).
 // A server of several processes counts the checks and the places over all of them
 // (lib/shared-bounds.mjs).
@@ -33,6 +34,7 @@ import {
     CHECKS_AT_ONCE,
     FairTurns,
     HASHES_WAITING_PER_USER,
+    isEmailAddress,
     OneAtATime,
     PER_ADDRESS,
     PER_EMAIL,
@@ -177,7 +179,7 @@ export function installSignInBounds(app, { getSchema, logger }) {
         }),
         {
             failed: (error) => logger.error(error, 'password reset mail'),
-            claim: shared ? (email, spanMs) => shared.claim(`reset-mail:${email}`, spanMs) : null,
+            claim: shared ? (key, spanMs) => shared.claim(`reset-mail:${key}`, spanMs) : null,
         },
     );
     // A place of the sign-in family for `email` from the request's address, given back however
@@ -201,6 +203,8 @@ export function installSignInBounds(app, { getSchema, logger }) {
     app.post('/auth/password/request', async (req, res, next) => {
         const { email, reset_url: url } = req.body ?? {};
         if (typeof email !== 'string') return next(); // the server's own answer
+        // Refused alike for every such text, before it takes a place or is kept anywhere.
+        if (!isEmailAddress(email)) return next(new InvalidPayloadError({ reason: '"email" must be a valid email' }));
         // A link the server may not send is refused for every e-mail alike.
         if (url && isUrlAllowed(url, env.PASSWORD_RESET_URL_ALLOW_LIST) === false)
             return next(new InvalidPayloadError({ reason: `URL "${url}" can't be used to reset passwords` }));
