@@ -3,15 +3,16 @@
 // same for every e-mail, and its mail is made apart, at most one per e-mail a span.
 
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import http from 'node:http';
 import { dirname, join } from 'node:path';
-import { describe, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 
 import { keepMade, takeMade } from '../lib/password-hashes.mjs';
 import { ResetMails } from '../lib/reset-mails.mjs';
 import { emailKey, isEmailAddress, OneAtATime } from '../lib/sign-in-bounds.mjs';
-import { call, processCount, session, signIn, skip, userOf } from './peer.mjs';
+import { admin, accounts, call, processCount, session, signIn, skip, userOf } from './peer.mjs';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -115,6 +116,30 @@ test('a reset mail another process claimed within the span is not sent', async (
     assert.deepEqual(sent, ['budi@contoh.id']);
 });
 
+test('reset mails: an e-mail of no account leaves at its look-up, unclaimed and unsent; an address '
+    + 'keeps a few waiting', async () => {
+    const sent = [];
+    const claims = [];
+    const pending = [];
+    const mails = new ResetMails(
+        (email) => new Promise((resolve) => pending.push(() => resolve(sent.push(email)))),
+        () => ({ spanMs: 1000, waitingAtMost: 10, waitingPerAddress: 2, atOnce: 1, keptAtMost: 100 }),
+        { active: async (email) => email.startsWith('ada'), claim: async (key) => Boolean(claims.push(key)) },
+    );
+    assert.equal(mails.ask('ada-1@contoh.id', null, '1.1.1.1'), true);
+    assert.equal(mails.ask('x1@contoh.id', null, '2.2.2.2'), true);
+    assert.equal(mails.ask('x2@contoh.id', null, '2.2.2.2'), true);
+    assert.equal(mails.ask('x3@contoh.id', null, '2.2.2.2'), false, 'two of the address wait already');
+    assert.equal(mails.ask('ada-2@contoh.id', null, '3.3.3.3'), true, 'another address');
+    for (let i = 0; i < 20; i += 1) {
+        await settle();
+        pending.shift()?.();
+    }
+    assert.deepEqual(sent, ['ada-1@contoh.id', 'ada-2@contoh.id']);
+    assert.deepEqual(claims, [emailKey('ada-1@contoh.id'), emailKey('ada-2@contoh.id')]);
+    assert.equal(mails.ask('x3@contoh.id', null, '2.2.2.2'), true, 'not counted as asked while refused');
+});
+
 test('a failed reset mail frees its place in the queue', async () => {
     const failures = [];
     const mails = new ResetMails(
@@ -200,6 +225,14 @@ async function sharedKeysNaming(texts) {
     }
 }
 
+// An active account of the test's own: its e-mail was never asked a reset mail for.
+async function freshAccount(server, name) {
+    const account = { email: `${name}-${randomUUID().slice(0, 8)}@uji.brindo.example.com`, password: randomUUID() };
+    const made = await server.post('/users', { ...account, role: accounts.roles.kasir, status: 'active' });
+    assert.equal(made.status, 200, made.text);
+    return { ...account, id: made.body.data.id };
+}
+
 // Margins far beyond what a write or a sign-in takes on a loaded machine (tens and hundreds of
 // milliseconds, a second or two for a sign-in while the other tests run); with the hash inside
 // the write's transaction, another shop's writes waited seconds behind a cashier's password
@@ -209,6 +242,19 @@ const SIGN_IN_MARGIN_MS = 2500;
 const medianOf = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
 describe('password work on the server', { skip }, () => {
+    let server;
+    const made = [];
+    before(async () => {
+        server = await admin();
+    });
+    const freshOne = async (name) => {
+        const account = await freshAccount(server, name);
+        made.push(account.id);
+        return account;
+    };
+    after(async () => {
+        for (const id of made) await server.delete(`/users/${id}`);
+    });
     test('another shop\'s writes and sign-in stay prompt while a cashier changes her password 4 at once', async () => {
         const kasir = userOf('tills', 'kasir');
         const cashier = await signIn(kasir.email, kasir.password);
@@ -310,6 +356,39 @@ describe('password work on the server', { skip }, () => {
         while (mailsTo() < 1 && Date.now() < deadline) await pause(200);
         await pause(1500); // any second mail on its way
         assert.equal(mailsTo(), 1);
+    });
+
+    test('a flood of reset requests naming unknown e-mails holds back no one\'s mail', async () => {
+        const { email } = await freshOne('banjir');
+        const mailsTo = mailsFromNow();
+        const { resetMailsWaiting } = JSON.parse(readFileSync(new URL('../peer.json', import.meta.url))).instances.test;
+        // From a few addresses, a few at once each: fewer than the sign-ins the server takes at
+        // once, enough to fill every process's queue many times over.
+        let flooding = true;
+        let asked = 0;
+        const flooders = [1, 2, 3, 4].flatMap((n) => Array.from({ length: 6 }, async () => {
+            while (flooding) {
+                const unknown = `tidak-ada-${randomUUID()}@uji.brindo.example.com`;
+                if ((await from(`127.0.23.${n}`, 'POST', '/auth/password/request', { email: unknown })).status === 204)
+                    asked += 1;
+            }
+        }));
+        try {
+            while (asked < 3 * resetMailsWaiting * processCount) await pause(50);
+            let answer;
+            for (let send = 1; send <= 5; send += 1) {
+                answer = await from('127.0.23.9', 'POST', '/auth/password/request', { email });
+                if (answer.status !== 429) break;
+                await pause(1000);
+            }
+            assert.equal(answer.status, 204, answer.text);
+            const askedAt = Date.now();
+            while (mailsTo(email) < 1 && Date.now() - askedAt < 5000) await pause(100);
+            assert.equal(mailsTo(email), 1, 'her mail within a few seconds, the flood still on');
+        } finally {
+            flooding = false;
+            await Promise.all(flooders);
+        }
     });
 
     test('a reset request naming no e-mail address is refused alike, before it takes a place or '

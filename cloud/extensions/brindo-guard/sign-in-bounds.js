@@ -140,7 +140,11 @@ const env = useEnv();
 const spanSeconds = Number(env.BRINDO_RESET_MAIL_SPAN ?? 900);
 // At most one mail per e-mail a span (seconds; BRINDO_RESET_MAIL_SPAN, set by scripts/cloud-peer).
 const RESET_MAIL_SPAN_MS = 1000 * (Number.isFinite(spanSeconds) && spanSeconds > 0 ? spanSeconds : 900);
-const RESET_MAILS_WAITING = 1000;
+// Reset mails waiting in a process's queue at most (BRINDO_RESET_MAILS_WAITING), and of one
+// address.
+const mailsWaiting = Number(env.BRINDO_RESET_MAILS_WAITING ?? 1000);
+const RESET_MAILS_WAITING = Number.isInteger(mailsWaiting) && mailsWaiting > 0 ? mailsWaiting : 1000;
+const RESET_MAILS_WAITING_PER_ADDRESS = 8;
 const RESET_MAILS_AT_ONCE = 2;
 const RESET_EMAILS_KEPT = 100_000;
 
@@ -160,10 +164,11 @@ const addressOf = (req) => {
 };
 
 // Mounted after the body is read (the request gate) and before the server's sign-in route.
-export function installSignInBounds(app, { getSchema, logger }) {
+export function installSignInBounds(app, { database, getSchema, logger }) {
     takeTurns();
-    // The server's own reset request, run by the queue: it looks the e-mail up, makes the token
-    // and hands the mail over (none for an e-mail of no active account).
+    // The server's own reset request, run by the queue for an active account only: it makes the
+    // token and hands the mail over. Its own pause (it answers an unknown e-mail no sooner than a
+    // known one) is the request's already, so the queue does not wait it out for every stranger.
     const mails = new ResetMails(
         async (email, url) => {
             const users = new UsersService({ schema: await getSchema(), accountability: null });
@@ -174,12 +179,20 @@ export function installSignInBounds(app, { getSchema, logger }) {
         () => ({
             spanMs: RESET_MAIL_SPAN_MS,
             waitingAtMost: RESET_MAILS_WAITING,
+            waitingPerAddress: RESET_MAILS_WAITING_PER_ADDRESS,
             atOnce: RESET_MAILS_AT_ONCE,
             keptAtMost: RESET_EMAILS_KEPT,
         }),
         {
             failed: (error) => logger.error(error, 'password reset mail'),
             claim: shared ? (key, spanMs) => shared.claim(`reset-mail:${key}`, spanMs) : null,
+            active: async (email) => {
+                const user = await database('directus_users')
+                    .select('status')
+                    .whereRaw('LOWER(??) = ?', ['email', email.toLowerCase()])
+                    .first();
+                return user?.status === 'active';
+            },
         },
     );
     // A place of the sign-in family for `email` from the request's address, given back however
@@ -209,7 +222,7 @@ export function installSignInBounds(app, { getSchema, logger }) {
         if (url && isUrlAllowed(url, env.PASSWORD_RESET_URL_ALLOW_LIST) === false)
             return next(new InvalidPayloadError({ reason: `URL "${url}" can't be used to reset passwords` }));
         if (!(await placed(req, res, next, email.toLowerCase()))) return;
-        mails.ask(email, url || null);
+        mails.ask(email, url || null, addressOf(req));
         const answer = setTimeout(() => {
             if (!res.headersSent && !res.destroyed) res.status(204).end();
         }, RESET_ANSWER_MS);
