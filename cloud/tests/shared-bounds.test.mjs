@@ -18,7 +18,7 @@ import {
     SharedUserRequests,
     SharedUserSockets,
 } from '../lib/shared-bounds.mjs';
-import { RedisPlaces } from '../lib/shared-places.mjs';
+import { RedisPlaces, StoreUnavailable } from '../lib/shared-places.mjs';
 import { FairTurns, SignInPlaces, WaitedTooLong } from '../lib/sign-in-bounds.mjs';
 import { TenantTurns } from '../lib/tenant-turns.mjs';
 import { KeyCounts, UploadReservations, UserRequests, UserSockets } from '../lib/user-bounds.mjs';
@@ -300,6 +300,30 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
         for (const key of [...memory.byEmail.keys(), ...memory.trusted.keys()]) assert.ok(key.length < 100, key.slice(0, 100));
         await shared.leave();
         inMemory.leave();
+    });
+
+    test('a store that stops answering is answered as unavailable within moments, a place waiting in '
+        + 'its line too', async () => {
+        const stalled = await startRedis();
+        const store = new RedisPlaces({ url: stalled.url }, { prefix: 'stalled:', pollMs: 50 });
+        let stopped = false;
+        try {
+            const first = await store.enter('k', { limit: 1 });
+            const second = await store.enter('k', { limit: 1 });
+            assert.equal(second.waited, true);
+            second.ready.catch(() => {});
+            process.kill(stalled.pid, 'SIGSTOP');
+            stopped = true;
+            // Generous for a loaded machine; without a bound each waits for good.
+            await within(assert.rejects(store.take([['x', 1]]), StoreUnavailable), 5000);
+            await within(assert.rejects(second.ready, StoreUnavailable), 5000);
+            first.leave();
+            second.leave();
+        } finally {
+            if (stopped) process.kill(stalled.pid, 'SIGCONT');
+            await store.close();
+            await stalled.stop();
+        }
     });
 
     // A process holding places: its user's requests (running and waiting), a socket, an upload

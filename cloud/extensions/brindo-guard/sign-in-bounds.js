@@ -46,7 +46,7 @@ import {
     WaitedTooLong,
 } from '../../lib/sign-in-bounds.mjs';
 import { SharedFairTurns, SharedSignInPlaces } from '../../lib/shared-bounds.mjs';
-import { sharedPlaces } from '../../lib/shared-places.mjs';
+import { sharedPlaces, StoreUnavailable } from '../../lib/shared-places.mjs';
 import { onRequestEnd } from './user-bounds.js';
 
 const SignInsInFlight = createError(
@@ -125,11 +125,20 @@ export function hashPasswordsAhead(filter) {
     });
 }
 
-// Refusals of password work carry the wait the caller is asked for.
+const Unavailable = createError(
+    'SERVICE_UNAVAILABLE',
+    'The server cannot count this request now; send it again in a moment.',
+    503,
+);
+
+// Refusals of password work carry the wait the caller is asked for; so does a request the
+// shared store of the server's processes could not count (its Redis unreachable).
 export function askRetryAfterRefusals(app) {
     app.use((error, _req, res, next) => {
-        if (isDirectusError(error) && error.code === 'SIGN_INS_IN_FLIGHT' && !res.headersSent) res.set('Retry-After', '1');
-        next(error);
+        const unavailable = error instanceof StoreUnavailable || error?.cause instanceof StoreUnavailable;
+        const refused = unavailable || (isDirectusError(error) && error.code === 'SIGN_INS_IN_FLIGHT');
+        if (refused && !res.headersSent) res.set('Retry-After', '1');
+        next(unavailable ? new Unavailable() : error);
     });
 }
 

@@ -132,6 +132,9 @@ function admit(req, res, user, run) {
         return place.ready.then(() => {
             if (req.socket.destroyed) place.leave();
             else run();
+        }, () => {
+            place.leave();
+            answer(503, unavailable);
         });
     }, () => answer(503, unavailable));
 }
