@@ -339,23 +339,16 @@ describe('password work on the server', { skip }, () => {
     });
 
     test('a reset mail goes to an e-mail once a span, however often it is asked for', async () => {
-        const log = join(dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS), 'mails.log');
-        const email = userOf('upgrade', 'owner').email;
-        const mailsTo = () => {
-            try {
-                return readFileSync(log, 'utf8').split('\n').filter((line) => line.endsWith(` ${email}`)).length;
-            } catch {
-                return 0;
-            }
-        };
+        const { email } = await freshOne('sekali');
+        const mailsTo = mailsFromNow();
         for (let i = 0; i < 3; i += 1) {
             const answer = await from('127.0.22.4', 'POST', '/auth/password/request', { email });
             assert.equal(answer.status, 204, answer.text);
         }
         const deadline = Date.now() + 15_000;
-        while (mailsTo() < 1 && Date.now() < deadline) await pause(200);
+        while (mailsTo(email) < 1 && Date.now() < deadline) await pause(200);
         await pause(1500); // any second mail on its way
-        assert.equal(mailsTo(), 1);
+        assert.equal(mailsTo(email), 1);
     });
 
     test('a flood of reset requests naming unknown e-mails holds back no one\'s mail', async () => {
