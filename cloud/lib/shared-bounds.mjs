@@ -74,9 +74,15 @@ export class SharedUserSockets extends UserSockets {
         if (known) return known.user === key && (await this.leases.get(socket)) !== null;
         // Known at once, so a second sign-in of the socket meanwhile waits for this one.
         this.sockets.set(socket, { user: key, pending: new Map() });
-        const place = this.store.take([[`sockets:${key}`, this.limits().perUser]]).catch(() => null);
+        const taking = this.store.take([[`sockets:${key}`, this.limits().perUser]]);
+        const place = taking.catch(() => null);
         this.leases.set(socket, place);
-        const lease = await place;
+        // A place the store could not count is no refusal: the caller answers it as unavailable.
+        const lease = await taking.catch((error) => {
+            if (this.sockets.get(socket)?.user === key) this.sockets.delete(socket);
+            if (this.leases.get(socket) === place) this.leases.delete(socket);
+            throw error;
+        });
         if (lease && this.sockets.get(socket)?.user === key) return true;
         lease?.give();
         if (this.sockets.get(socket)?.user === key) this.sockets.delete(socket);

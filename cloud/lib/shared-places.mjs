@@ -449,7 +449,16 @@ export class RedisPlaces {
             const ask = (mode) =>
                 client.brindoENTER(keys.length, ...keys, entry.id, this.ttlMs, entry.limit, -1, mode);
             let answer = await ask('again');
-            if (answer === -2) answer = await ask('new');
+            if (answer === -2) {
+                // Gone from the line: lapsed, or left meanwhile (its leave gave it back).
+                if (entry.state !== 'waiting') continue;
+                answer = await ask('new');
+                // Left while it joined again: given back once more, after that join.
+                if (entry.state !== 'waiting') {
+                    await client.brindoGIVE(3, ...keys.slice(0, 3), entry.id, this.channel, 2, `t:${key}`);
+                    continue;
+                }
+            }
             if (entry.state !== 'waiting') continue; // left meanwhile: its leave gave it back
             if (answer !== 1) break;
             entry.state = 'running';

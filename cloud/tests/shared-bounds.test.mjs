@@ -317,12 +317,42 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
             // Generous for a loaded machine; without a bound each waits for good.
             await within(assert.rejects(store.take([['x', 1]]), StoreUnavailable), 5000);
             await within(assert.rejects(second.ready, StoreUnavailable), 5000);
+            const sockets = new SharedUserSockets(() => ({ perUser: 1 }), store);
+            await within(assert.rejects(sockets.join({}, 'u'), StoreUnavailable), 5000, 'a socket\'s sign-in: not one too many');
             first.leave();
             second.leave();
         } finally {
             if (stopped) process.kill(stalled.pid, 'SIGCONT');
             await store.close();
             await stalled.stop();
+        }
+    });
+
+    test('a place that leaves its line while it is asked for again stays out of it', async () => {
+        const [store] = storesOf(1);
+        const first = await store.enter('k', { limit: 1 });
+        const second = await store.enter('k', { limit: 1 });
+        const client = await store.connection();
+        const enter = client.brindoENTER;
+        let left = false;
+        let looked = false;
+        // It leaves (and its place is given back) just as the next look finds it gone.
+        client.brindoENTER = async function (...args) {
+            if (args.at(-1) !== 'again' || left) return enter.apply(this, args);
+            left = true;
+            second.leave();
+            await settle();
+            const answer = await enter.apply(this, args);
+            looked = true;
+            return answer;
+        };
+        try {
+            // Whatever follows the look is sent before the count, on the same connection.
+            await until(() => looked, 'asked for again');
+            assert.equal(await store.count('k', { line: true }), 1, 'the running place alone');
+        } finally {
+            client.brindoENTER = enter;
+            first.leave();
         }
     });
 
@@ -374,10 +404,10 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
     });
 });
 
-function within(promise, ms) {
+function within(promise, ms, what = '') {
     let timer;
     const late = new Promise((_, reject) => {
-        timer = setTimeout(() => reject(new Error('no answer in time')), ms);
+        timer = setTimeout(() => reject(new Error(`no answer in time ${what}`)), ms);
     });
     return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
