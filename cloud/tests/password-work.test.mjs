@@ -355,11 +355,12 @@ describe('password work on the server', { skip }, () => {
         const { email } = await freshOne('banjir');
         const mailsTo = mailsFromNow();
         const { resetMailsWaiting } = JSON.parse(readFileSync(new URL('../peer.json', import.meta.url))).instances.test;
-        // From a few addresses, a few at once each: fewer than the sign-ins the server takes at
-        // once, enough to fill every process's queue many times over.
+        // From two addresses, a few at once each: a fraction of the sign-ins the server takes at
+        // once (the other tests sign in meanwhile), enough to fill every process's queue many
+        // times over.
         let flooding = true;
         let asked = 0;
-        const flooders = [1, 2, 3, 4].flatMap((n) => Array.from({ length: 6 }, async () => {
+        const flooders = [1, 2].flatMap((n) => Array.from({ length: 4 }, async () => {
             while (flooding) {
                 const unknown = `tidak-ada-${randomUUID()}@uji.brindo.example.com`;
                 if ((await from(`127.0.23.${n}`, 'POST', '/auth/password/request', { email: unknown })).status === 204)
