@@ -2,7 +2,7 @@
 // (lib/shared-places.mjs): each class answers as the one-process class beside it does (same
 // limits, same answers), only asynchronously, and holds for all the processes together.
 
-import { FairTurns, WaitedTooLong } from './sign-in-bounds.mjs';
+import { emailKey, FairTurns, WaitedTooLong } from './sign-in-bounds.mjs';
 import { UserSockets } from './user-bounds.mjs';
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -75,9 +75,15 @@ export class SharedUserSockets extends UserSockets {
         if (this.gone(socket)) return false;
         // Known at once, so a second sign-in of the socket meanwhile waits for this one.
         this.sockets.set(socket, { user: key, pending: new Map() });
-        const place = this.store.take([[`sockets:${key}`, this.limits().perUser]]).catch(() => null);
+        const taking = this.store.take([[`sockets:${key}`, this.limits().perUser]]);
+        const place = taking.catch(() => null);
         this.leases.set(socket, place);
-        const lease = await place;
+        // A place the store could not count is no refusal: the caller answers it as unavailable.
+        const lease = await taking.catch((error) => {
+            if (this.sockets.get(socket)?.user === key) this.sockets.delete(socket);
+            if (this.leases.get(socket) === place) this.leases.delete(socket);
+            throw error;
+        });
         if (lease && this.sockets.get(socket)?.user === key) return true;
         lease?.give();
         if (this.sockets.get(socket)?.user === key) this.sockets.delete(socket);
@@ -115,6 +121,7 @@ export class SharedSignInPlaces {
 
     async enter(address, email) {
         const limits = this.limits();
+        email = emailKey(email);
         const pair = `${email}\n${address}`;
         const since = await this.store.sinceRemembered('signed-in', pair);
         const trusted = since !== null && since <= limits.trustedForMs;

@@ -13,6 +13,8 @@
 //   only sign-ins on their way now, and an address that signed that e-mail in lately has its own
 //   room (`PER_TRUSTED`) and goes first.
 
+import { createHash } from 'node:crypto';
+
 export const CHECKS_AT_ONCE = 2;
 export const STRANGER_WAIT_MS = 750;
 export const PER_ADDRESS = 8;
@@ -25,6 +27,21 @@ export const ALL_AT_ONCE = 32;
 // How long, and for how many pairs, an address keeps its room for an e-mail it signed in.
 export const TRUSTED_FOR_MS = 30 * 24 * 60 * 60 * 1000;
 export const TRUSTED_KEPT = 10_000;
+
+// The longest e-mail address a mail can be sent to (RFC 5321's path less its brackets).
+export const EMAIL_AT_MOST = 254;
+const EMAIL_SHAPE = /^[^\s@\p{Cc}]{1,64}@[^\s@.\p{Cc}]+(\.[^\s@.\p{Cc}]+)+$/u;
+
+// Whether the text is an e-mail address a mail could be sent to.
+export function isEmailAddress(text) {
+    return typeof text === 'string' && text.length <= EMAIL_AT_MOST && EMAIL_SHAPE.test(text);
+}
+
+// What an e-mail is counted and remembered by: of one size whatever a caller sends, so no text
+// of a caller's choosing fills the memory or the shared store.
+export function emailKey(email) {
+    return createHash('sha256').update(String(email).toLowerCase()).digest('hex');
+}
 
 // A check of a stranger that waited too long for its turn.
 export class WaitedTooLong extends Error {}
@@ -133,6 +150,7 @@ export class SignInPlaces {
     // { leave(), succeeded() }. leave() may be called more than once.
     enter(address, email) {
         const limits = this.limits();
+        email = emailKey(email);
         const pair = `${email}\n${address}`;
         const trusted = this.isTrusted(pair);
         const count = (map, key) => map.get(key) ?? 0;

@@ -542,7 +542,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
         // Signed in now: counted to the user the server took the request for.
         app.use(countSignedIn);
         installRequestGate(app, { maxBodyBytes: bytes.parse(useEnv().MAX_PAYLOAD_SIZE ?? '1mb') });
-        installSignInBounds(app, { getSchema, logger });
+        installSignInBounds(app, { database, getSchema, logger });
         installFullReadTurns(app, {
             callerOf: (accountability) => callerOf(accountability, database),
             inReadTurn,

@@ -10,7 +10,8 @@
 //   transaction holds the database while argon2 works (lib/password-hashes.mjs);
 // - a reset request takes a sign-in's place and is answered after the same pause, the same way,
 //   for every e-mail; its mail is the queue's work (lib/reset-mails.mjs), and a reset takes a
-//   sign-in's place too.
+//   sign-in's place too. A text that is no e-mail address (or longer than one can be) is refused
+//   alike before anything; e-mails are counted and remembered by their digest only.
 // The caller's address is the one the proxy in front saw (the server trusts no one else's word).
 // A server of several processes counts the checks and the places over all of them
 // (lib/shared-bounds.mjs).
@@ -33,6 +34,7 @@ import {
     CHECKS_AT_ONCE,
     FairTurns,
     HASHES_WAITING_PER_USER,
+    isEmailAddress,
     OneAtATime,
     PER_ADDRESS,
     PER_EMAIL,
@@ -44,7 +46,7 @@ import {
     WaitedTooLong,
 } from '../../lib/sign-in-bounds.mjs';
 import { SharedFairTurns, SharedSignInPlaces } from '../../lib/shared-bounds.mjs';
-import { sharedPlaces } from '../../lib/shared-places.mjs';
+import { sharedPlaces, StoreUnavailable } from '../../lib/shared-places.mjs';
 import { onRequestEnd } from './user-bounds.js';
 
 const SignInsInFlight = createError(
@@ -127,11 +129,20 @@ export function hashPasswordsAhead(filter) {
     });
 }
 
-// Refusals of password work carry the wait the caller is asked for.
+const Unavailable = createError(
+    'SERVICE_UNAVAILABLE',
+    'The server cannot count this request now; send it again in a moment.',
+    503,
+);
+
+// Refusals of password work carry the wait the caller is asked for; so does a request the
+// shared store of the server's processes could not count (its Redis unreachable).
 export function askRetryAfterRefusals(app) {
     app.use((error, _req, res, next) => {
-        if (isDirectusError(error) && error.code === 'SIGN_INS_IN_FLIGHT' && !res.headersSent) res.set('Retry-After', '1');
-        next(error);
+        const unavailable = error instanceof StoreUnavailable || error?.cause instanceof StoreUnavailable;
+        const refused = unavailable || (isDirectusError(error) && error.code === 'SIGN_INS_IN_FLIGHT');
+        if (refused && !res.headersSent) res.set('Retry-After', '1');
+        next(unavailable ? new Unavailable() : error);
     });
 }
 
@@ -142,7 +153,11 @@ const env = useEnv();
 const spanSeconds = Number(env.BRINDO_RESET_MAIL_SPAN ?? 900);
 // At most one mail per e-mail a span (seconds; BRINDO_RESET_MAIL_SPAN, set by scripts/cloud-peer).
 const RESET_MAIL_SPAN_MS = 1000 * (Number.isFinite(spanSeconds) && spanSeconds > 0 ? spanSeconds : 900);
-const RESET_MAILS_WAITING = 1000;
+// Reset mails waiting in a process's queue at most (BRINDO_RESET_MAILS_WAITING), and of one
+// address.
+const mailsWaiting = Number(env.BRINDO_RESET_MAILS_WAITING ?? 1000);
+const RESET_MAILS_WAITING = Number.isInteger(mailsWaiting) && mailsWaiting > 0 ? mailsWaiting : 1000;
+const RESET_MAILS_WAITING_PER_ADDRESS = 8;
 const RESET_MAILS_AT_ONCE = 2;
 const RESET_EMAILS_KEPT = 100_000;
 
@@ -162,10 +177,11 @@ const addressOf = (req) => {
 };
 
 // Mounted after the body is read (the request gate) and before the server's sign-in route.
-export function installSignInBounds(app, { getSchema, logger }) {
+export function installSignInBounds(app, { database, getSchema, logger }) {
     takeTurns();
-    // The server's own reset request, run by the queue: it looks the e-mail up, makes the token
-    // and hands the mail over (none for an e-mail of no active account).
+    // The server's own reset request, run by the queue for an active account only: it makes the
+    // token and hands the mail over. Its own pause (it answers an unknown e-mail no sooner than a
+    // known one) is the request's already, so the queue does not wait it out for every stranger.
     const mails = new ResetMails(
         async (email, url) => {
             const users = new UsersService({ schema: await getSchema(), accountability: null });
@@ -176,12 +192,20 @@ export function installSignInBounds(app, { getSchema, logger }) {
         () => ({
             spanMs: RESET_MAIL_SPAN_MS,
             waitingAtMost: RESET_MAILS_WAITING,
+            waitingPerAddress: RESET_MAILS_WAITING_PER_ADDRESS,
             atOnce: RESET_MAILS_AT_ONCE,
             keptAtMost: RESET_EMAILS_KEPT,
         }),
         {
             failed: (error) => logger.error(error, 'password reset mail'),
-            claim: shared ? (email, spanMs) => shared.claim(`reset-mail:${email}`, spanMs) : null,
+            claim: shared ? (key, spanMs) => shared.claim(`reset-mail:${key}`, spanMs) : null,
+            active: async (email) => {
+                const user = await database('directus_users')
+                    .select('status')
+                    .whereRaw('LOWER(??) = ?', ['email', email.toLowerCase()])
+                    .first();
+                return user?.status === 'active';
+            },
         },
     );
     // A place of the sign-in family for `email` from the request's address, given back however
@@ -205,11 +229,13 @@ export function installSignInBounds(app, { getSchema, logger }) {
     app.post('/auth/password/request', async (req, res, next) => {
         const { email, reset_url: url } = req.body ?? {};
         if (typeof email !== 'string') return next(); // the server's own answer
+        // Refused alike for every such text, before it takes a place or is kept anywhere.
+        if (!isEmailAddress(email)) return next(new InvalidPayloadError({ reason: '"email" must be a valid email' }));
         // A link the server may not send is refused for every e-mail alike.
         if (url && isUrlAllowed(url, env.PASSWORD_RESET_URL_ALLOW_LIST) === false)
             return next(new InvalidPayloadError({ reason: `URL "${url}" can't be used to reset passwords` }));
         if (!(await placed(req, res, next, email.toLowerCase()))) return;
-        mails.ask(email, url || null);
+        mails.ask(email, url || null, addressOf(req));
         const answer = setTimeout(() => {
             if (!res.headersSent && !res.destroyed) res.status(204).end();
         }, RESET_ANSWER_MS);

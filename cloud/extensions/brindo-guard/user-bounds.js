@@ -132,6 +132,9 @@ function admit(req, res, user, run) {
         return place.ready.then(() => {
             if (req.socket.destroyed) place.leave();
             else run();
+        }, () => {
+            place.leave();
+            answer(503, unavailable);
         });
     }, () => answer(503, unavailable));
 }
@@ -280,7 +283,15 @@ async function judgeSignIn(ws, message, accountabilityOf) {
     const owner = sockets.ownerOf(ws);
     if (owner !== undefined && owner !== user)
         return refuse(authRefusal('AUTH_FAILED', 'A connection stays signed in as one account.', uid));
-    if (user === null || (await sockets.join(ws, user))) return true;
+    let joined;
+    try {
+        joined = user === null || (await sockets.join(ws, user));
+    } catch {
+        // Not counted, so not let in: unavailable for now rather than one too many.
+        ws.close(1011);
+        return false;
+    }
+    if (joined) return true;
     if (ws.readyState !== ws.OPEN) return false;
     return refuse(tooManySockets(uid));
 }
