@@ -41,7 +41,7 @@ async function send(url, token, method, path, body) {
     try {
         const response = await fetch(url + path, {
             method,
-            headers: { Authorization: `Bearer ${token}`, ...(body ? { 'Content-Type': 'application/json' } : {}) },
+            headers: { ...(token ? { Authorization: `Bearer ${token}` } : {}), ...(body ? { 'Content-Type': 'application/json' } : {}) },
             body: body ? JSON.stringify(body) : undefined,
             signal: AbortSignal.timeout(60000),
         });
@@ -249,6 +249,39 @@ test('password changes sent to every process run one at a time in the whole serv
     assert.deepEqual(answers.filter((a) => a.status !== 200 && a.status !== 429).map((a) => a.text), []);
     // One change at a time leaves the other checks to sign-ins.
     assert.ok(most < CHECKS_AT_ONCE, `${most} password changes were checked at once`);
+});
+
+test('while the shared store does not answer, requests and sign-ins are answered, not held', { skip: several }, async () => {
+    const owner = userOf('tills', 'owner');
+    const token = await signIn(owner.email, owner.password);
+    const redis = Number(readFileSync(join(runDir, 'redis.pid'), 'utf8'));
+    // Short of the supervisor's three unanswered checks, which would start it again.
+    process.kill(redis, 'SIGSTOP');
+    let answers;
+    try {
+        await pause(300);
+        const timed = async (what, sent) => {
+            const at = Date.now();
+            const answer = await sent;
+            return { what, status: answer.status, ms: Date.now() - at };
+        };
+        answers = await Promise.all([
+            timed('read', send(processUrl(1), token, 'GET', '/items/Customers?limit=1&fields=id')),
+            timed('sign-in', send(processUrl(2), null, 'POST', '/auth/login', { email: owner.email, password: owner.password })),
+        ]);
+    } finally {
+        try {
+            process.kill(redis, 'SIGCONT');
+        } catch {
+            // started again by its supervisor meanwhile
+        }
+    }
+    for (const { what, status, ms } of answers) {
+        assert.equal(status, 503, `${what}: answered ${status}`);
+        assert.ok(ms < 8000, `${what}: answered ${status} after ${ms} ms`);
+    }
+    await until(async () => (await send(baseUrl, token, 'GET', '/items/Customers?limit=1&fields=id')).status === 200,
+        'served again', 30000, 250);
 });
 
 test('a till whose process dies moves to another and hears every change from then on', { skip: several }, async () => {

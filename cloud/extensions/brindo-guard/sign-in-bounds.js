@@ -137,9 +137,15 @@ const Unavailable = createError(
 
 // Refusals of password work carry the wait the caller is asked for; so does a request the
 // shared store of the server's processes could not count (its Redis unreachable).
+// The server's own clients of that store (its rate limiter, its locks) fail the same way.
+const storeFailed = (error) =>
+    error instanceof StoreUnavailable || error?.cause instanceof StoreUnavailable ||
+    (error instanceof Error &&
+        (error.name === 'MaxRetriesPerRequestError' || ['Command timed out', 'Connection is closed.'].includes(error.message)));
+
 export function askRetryAfterRefusals(app) {
     app.use((error, _req, res, next) => {
-        const unavailable = error instanceof StoreUnavailable || error?.cause instanceof StoreUnavailable;
+        const unavailable = storeFailed(error);
         const refused = unavailable || (isDirectusError(error) && error.code === 'SIGN_INS_IN_FLIGHT');
         if (refused && !res.headersSent) res.set('Retry-After', '1');
         next(unavailable ? new Unavailable() : error);
