@@ -527,7 +527,9 @@ describe('one user\'s share of the server', { skip }, () => {
             let socket;
             // Past an address's sockets waiting to sign in, it tries again, as a till does.
             await until(() => {
-                socket = new WebSocket(url);
+                // From an address of their own: so many opens would use up the socket opens the
+                // proxy grants the address every other test's sockets come from.
+                socket = new WebSocket(url, { localAddress: '127.0.23.1' });
                 socket.on('error', () => {});
                 return new Promise((resolve) => {
                     socket.once('open', () => resolve(true));
