@@ -1,13 +1,16 @@
 // The patches of the server's internals (the schema kept parsed, SQLite's statements kept
-// prepared, PostgreSQL's statements of a shop's request bounded) start only on what they know: a
-// cache or a driver without what they replace or use stops the server at start, instead of
-// running unpatched or half patched.
+// prepared, PostgreSQL's statements of a shop's request bounded and written whole) start only on
+// what they know: a cache or a driver without what they replace or use stops the server at
+// start, instead of running unpatched or half patched.
 
 import assert from 'node:assert/strict';
+import { Duplex } from 'node:stream';
 import { test } from 'node:test';
 
 import knex from 'knex';
+import pg from 'pg';
 
+import { writeStatementsWhole } from '../lib/pg-writes.mjs';
 import { keepSchemaParsed } from '../lib/schema-cache.mjs';
 import { keepStatementsPrepared } from '../lib/sqlite-statements.mjs';
 import { asServerRequest, asTenantRequest, boundTenantStatements } from '../lib/statement-bounds.mjs';
@@ -84,4 +87,34 @@ test('a shop\'s request runs its statements under the time bound, the administra
 
     const Other = class Client_PG {};
     assert.throws(() => boundTenantStatements({ client: new Other() }), /not starting/);
+});
+
+test('a statement\'s messages reach PostgreSQL as the driver makes them, in one write', () => {
+    const Client_PG = class {};
+    const knexOf = (driver) => ({ client: Object.assign(new Client_PG(), { driver }) });
+    for (const driver of [undefined, {}, { Query: class {} }, { Query: class { prepare() {} } }])
+        assert.throws(() => writeStatementsWhole(knexOf(driver)), /not starting/);
+
+    const send = () => {
+        const writes = [];
+        const stream = new Duplex({
+            read() {},
+            write(chunk, _encoding, done) {
+                writes.push([chunk]);
+                done();
+            },
+            writev(chunks, done) {
+                writes.push(chunks.map((c) => c.chunk));
+                done();
+            },
+        });
+        const connection = new pg.Connection({ stream });
+        new pg.Query({ text: 'SELECT $1::int AS one', values: [1] }).prepare(connection);
+        return writes;
+    };
+    const before = send();
+    writeStatementsWhole(knexOf(pg));
+    const after = send();
+    assert.equal(after.length, 1);
+    assert.deepEqual(Buffer.concat(after.flat()), Buffer.concat(before.flat()));
 });

@@ -47,6 +47,7 @@ import { isUuid } from '../../lib/engine.mjs';
 import { MAX_DEPTH, boundSocketMessages, deferJsonBodies } from '../../lib/input-bounds.mjs';
 import { ensureCounters, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
 import { orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
+import { writeStatementsWhole } from '../../lib/pg-writes.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
 import { prepareSchema } from '../../lib/schema-steps.mjs';
 import { readBesideWriter } from '../../lib/sqlite-reader.mjs';
@@ -431,6 +432,7 @@ function flowFailure(body) {
 export default ({ action, filter, init }, { database, getSchema, logger }) => {
     keepSchemaParsed();
     keepStatementsPrepared(database);
+    writeStatementsWhole(database);
     boundSubscriptions(SubscribeHandler, WebSocketError);
     newsForOwnShops(SubscribeHandler, { database, getSchema, logger });
     readBesideWriter(database);
