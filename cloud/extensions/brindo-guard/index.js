@@ -54,6 +54,7 @@ import { readBesideWriter } from '../../lib/sqlite-reader.mjs';
 import { boundTenantStatements, tooLongOf } from '../../lib/statement-bounds.mjs';
 import { keepStatementsPrepared } from '../../lib/sqlite-statements.mjs';
 import { refused } from '../../lib/tenancy.mjs';
+import { makeTokenKeysOnce } from '../../lib/token-keys.mjs';
 import { inReadTurn, inTenantTurn } from '../../lib/tenant-turns.mjs';
 import {
     branchesOf,
@@ -433,6 +434,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     keepSchemaParsed();
     keepStatementsPrepared(database);
     writeStatementsWhole(database);
+    makeTokenKeysOnce();
     boundSubscriptions(SubscribeHandler, WebSocketError);
     newsForOwnShops(SubscribeHandler, { database, getSchema, logger });
     readBesideWriter(database);
