@@ -1,8 +1,7 @@
 // The patches of the server's internals (the schema kept parsed, SQLite's statements kept
 // prepared, PostgreSQL's statements of a shop's request bounded and written whole, the token
-// keys made once, the callers' rights kept in a larger cache) start only on what they know: a
-// cache or a driver without what they replace or use stops the server at start, instead of
-// running unpatched or half patched.
+// keys made once) start only on what they know: a cache or a driver without what they replace or
+// use stops the server at start, instead of running unpatched or half patched.
 
 import assert from 'node:assert/strict';
 import { generateKeyPairSync } from 'node:crypto';
@@ -10,11 +9,9 @@ import { createRequire } from 'node:module';
 import { Duplex } from 'node:stream';
 import { test } from 'node:test';
 
-import { createCache } from '@directus/memory';
 import knex from 'knex';
 import pg from 'pg';
 
-import { keepPermissionsNear } from '../lib/permission-cache.mjs';
 import { writeStatementsWhole } from '../lib/pg-writes.mjs';
 import { keepSchemaParsed } from '../lib/schema-cache.mjs';
 import { keepStatementsPrepared } from '../lib/sqlite-statements.mjs';
@@ -163,18 +160,4 @@ test('a token is judged the same with its key made once', async () => {
     assert.deepEqual(judged(), before);
     assert.equal(await withCallback(tokens[0], secret), beforeCallback);
     assert.equal(beforeCallback, 'u');
-});
-
-test('a process keeps its callers\' rights at hand however many callers there are', async () => {
-    for (const other of [null, {}, { store: {} }, { local: { store: { store: new Map() } } }])
-        assert.throws(() => keepPermissionsNear(other), /not starting/);
-    const cache = createCache({ type: 'local', maxKeys: 2 });
-    await cache.set('kept', { admin: false });
-    keepPermissionsNear(cache, 1000);
-    for (let i = 0; i < 500; i += 1) await cache.set(`user-${i}`, { i });
-    assert.deepEqual(await cache.get('user-0'), { i: 0 });
-    assert.deepEqual(await cache.get('kept'), { admin: false });
-    // Emptied as before.
-    await cache.clear();
-    assert.equal(await cache.get('user-0'), undefined);
 });

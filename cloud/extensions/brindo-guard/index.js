@@ -47,7 +47,6 @@ import { isUuid } from '../../lib/engine.mjs';
 import { MAX_DEPTH, boundSocketMessages, deferJsonBodies } from '../../lib/input-bounds.mjs';
 import { ensureCounters, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
 import { orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
-import { keepPermissionsNear } from '../../lib/permission-cache.mjs';
 import { writeStatementsWhole } from '../../lib/pg-writes.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
 import { prepareSchema } from '../../lib/schema-steps.mjs';
@@ -436,7 +435,6 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     keepStatementsPrepared(database);
     writeStatementsWhole(database);
     makeTokenKeysOnce();
-    keepPermissionsNear();
     boundSubscriptions(SubscribeHandler, WebSocketError);
     newsForOwnShops(SubscribeHandler, { database, getSchema, logger });
     readBesideWriter(database);
