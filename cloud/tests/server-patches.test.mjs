@@ -1,16 +1,24 @@
 // The patches of the server's internals (the schema kept parsed, SQLite's statements kept
-// prepared, PostgreSQL's statements of a shop's request bounded) start only on what they know: a
-// cache or a driver without what they replace or use stops the server at start, instead of
-// running unpatched or half patched.
+// prepared, PostgreSQL's statements of a shop's request bounded and written whole, the token
+// keys made once) start only on what they know: a cache or a driver without what they replace or
+// use stops the server at start, instead of running unpatched or half patched.
 
 import assert from 'node:assert/strict';
+import { generateKeyPairSync } from 'node:crypto';
+import { createRequire } from 'node:module';
+import { Duplex } from 'node:stream';
 import { test } from 'node:test';
 
 import knex from 'knex';
+import pg from 'pg';
 
+import { writeStatementsWhole } from '../lib/pg-writes.mjs';
 import { keepSchemaParsed } from '../lib/schema-cache.mjs';
 import { keepStatementsPrepared } from '../lib/sqlite-statements.mjs';
 import { asServerRequest, asTenantRequest, boundTenantStatements } from '../lib/statement-bounds.mjs';
+import { makeTokenKeysOnce } from '../lib/token-keys.mjs';
+
+const serverRequire = createRequire(new URL('../node_modules/@directus/api/package.json', import.meta.url));
 
 test('the schema is kept parsed only in the cache this knows', () => {
     const serializers = { serialize: () => '', deserialize: () => ({}) };
@@ -84,4 +92,72 @@ test('a shop\'s request runs its statements under the time bound, the administra
 
     const Other = class Client_PG {};
     assert.throws(() => boundTenantStatements({ client: new Other() }), /not starting/);
+});
+
+test('a statement\'s messages reach PostgreSQL as the driver makes them, in one write', () => {
+    const Client_PG = class {};
+    const knexOf = (driver) => ({ client: Object.assign(new Client_PG(), { driver }) });
+    for (const driver of [undefined, {}, { Query: class {} }, { Query: class { prepare() {} } }])
+        assert.throws(() => writeStatementsWhole(knexOf(driver)), /not starting/);
+
+    const send = () => {
+        const writes = [];
+        const stream = new Duplex({
+            read() {},
+            write(chunk, _encoding, done) {
+                writes.push([chunk]);
+                done();
+            },
+            writev(chunks, done) {
+                writes.push(chunks.map((c) => c.chunk));
+                done();
+            },
+        });
+        const connection = new pg.Connection({ stream });
+        new pg.Query({ text: 'SELECT $1::int AS one', values: [1] }).prepare(connection);
+        return writes;
+    };
+    const before = send();
+    writeStatementsWhole(knexOf(pg));
+    const after = send();
+    assert.equal(after.length, 1);
+    assert.deepEqual(Buffer.concat(after.flat()), Buffer.concat(before.flat()));
+});
+
+test('a token is judged the same with its key made once', async () => {
+    const jwt = serverRequire('jsonwebtoken');
+    for (const other of [null, {}, { verify: (a, b) => [a, b] }])
+        assert.throws(() => makeTokenKeysOnce(other), /not starting/);
+
+    const secret = 'a secret of the server';
+    const { publicKey, privateKey } = generateKeyPairSync('rsa', { modulusLength: 2048 });
+    const pem = publicKey.export({ type: 'spki', format: 'pem' });
+    const now = Math.floor(Date.now() / 1000);
+    const tokens = [
+        jwt.sign({ id: 'u' }, secret, { expiresIn: '15m', issuer: 'directus' }),
+        jwt.sign({ id: 'u' }, 'another secret', { issuer: 'directus' }),
+        jwt.sign({ id: 'u', exp: now - 60 }, secret),
+        jwt.sign({ id: 'u' }, privateKey, { algorithm: 'RS256' }),
+        jwt.sign({ id: 'u' }, '', { algorithm: 'none' }),
+        'not a token',
+    ];
+    const keys = [secret, pem, '', 'another secret'];
+    const judged = () => tokens.flatMap((token) => keys.flatMap((key) =>
+        [{ issuer: 'directus' }, {}].map((options) => {
+            try {
+                const { iat, exp, ...claims } = jwt.verify(token, key, options);
+                return ['ok', claims];
+            } catch (error) {
+                return [error.name, error.message];
+            }
+        })));
+    const withCallback = (token, key) => new Promise((resolve) =>
+        jwt.verify(token, key, (error, claims) => resolve(error ? error.message : claims.id)));
+    const before = judged();
+    const beforeCallback = await withCallback(tokens[0], secret);
+    makeTokenKeysOnce(jwt);
+    makeTokenKeysOnce(jwt);
+    assert.deepEqual(judged(), before);
+    assert.equal(await withCallback(tokens[0], secret), beforeCallback);
+    assert.equal(beforeCallback, 'u');
 });

@@ -48,12 +48,14 @@ import { isUuid } from '../../lib/engine.mjs';
 import { MAX_DEPTH, boundSocketMessages, deferJsonBodies } from '../../lib/input-bounds.mjs';
 import { ensureCounters, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
 import { orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
+import { writeStatementsWhole } from '../../lib/pg-writes.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
 import { prepareSchema } from '../../lib/schema-steps.mjs';
 import { readBesideWriter } from '../../lib/sqlite-reader.mjs';
 import { boundTenantStatements, tooLongOf } from '../../lib/statement-bounds.mjs';
 import { keepStatementsPrepared } from '../../lib/sqlite-statements.mjs';
 import { refused } from '../../lib/tenancy.mjs';
+import { makeTokenKeysOnce } from '../../lib/token-keys.mjs';
 import { inReadTurn, inTenantTurn } from '../../lib/tenant-turns.mjs';
 import {
     branchesOf,
@@ -434,6 +436,8 @@ function flowFailure(body) {
 export default ({ action, filter, init }, { database, getSchema, logger }) => {
     keepSchemaParsed();
     keepStatementsPrepared(database);
+    writeStatementsWhole(database);
+    makeTokenKeysOnce();
     boundSubscriptions(SubscribeHandler, WebSocketError);
     newsForOwnShops(SubscribeHandler, { database, getSchema, logger });
     readBesideWriter(database);
