@@ -7,8 +7,8 @@
 // - a stranger's sign-in or refresh takes a place before the server looks anything up: at most
 //   `PER_ADDRESS` of an address are on their way at once, past which it is answered 429 at once,
 //   with no look-up; then it waits its turn among the strangers' (`ALL_AT_ONCE` run at once, at
-//   most `PER_EMAIL` of one e-mail), taken by address: an address that had no turn lately before
-//   those that had, the others one each in turn. At most `STRANGERS_KEPT` run or wait: past it a
+//   most `PER_EMAIL` of one e-mail), taken by address: an address that asked least lately first
+//   (one that keeps asking, as a flood does, after one that asks now and then). At most `STRANGERS_KEPT` run or wait: past it a
 //   newcomer takes the place in line of the newest of the address that holds the most, or is
 //   answered 429 at once. So a crowd from one address or fifty waits behind itself, holding
 //   little, and a new address, or a crowd of real sign-ins from one, is slow rather than refused;
@@ -58,8 +58,10 @@ export const SESSIONS_KEPT = 100_000;
 export class WaitedTooLong extends Error {}
 
 // Work run a few at a time: first that of the lanes that go first, then the others by turns of
-// their lane (the next is the first that may start of a lane that had no turn lately, else of the
-// lane that has waited longest since its last turn). Work of a key runs at most `perKey` at once.
+// their lane: the next is the first that may start of the lane that asked least lately (its asks
+// counted with those of the last `strangerWaitMs` worth half), of those the one whose last turn
+// is longest past, so a lane that keeps asking waits behind one that asks now and then. Work of
+// a key runs at most `perKey` at once.
 // Work of the others that waited `strangerWaitMs` since it came is refused (WaitedTooLong) then.
 // The others' work running and in line is at most `kept`: past it, a newcomer takes the place in
 // line of the newest of a lane that holds more than its own would, or is refused at once.
@@ -74,6 +76,7 @@ export class FairTurns {
         this.first = new Map(); // lane -> [entry, ...], in turn order
         this.others = new Map();
         this.served = new Map(); // lane -> when it last had a turn, oldest first
+        this.asked = new Map(); // lane -> {n, at}: its asks lately, as of `at`, oldest first
     }
 
     // Runs work() in its turn; answers what it answers. goesFirst: the lane goes before the
@@ -86,6 +89,7 @@ export class FairTurns {
                 lane: name, goesFirst, at: since, key, timer: null, reject,
                 start: () => this.start(entry, work, resolve, reject),
             };
+            this.ask(name);
             if (this.running < this.limits().atOnce && this.mayStart(entry)) {
                 this.hadTurn(name);
                 this.hold(entry, 1);
@@ -180,6 +184,25 @@ export class FairTurns {
         return n;
     }
 
+    // Asks lately, halved every `strangerWaitMs`.
+    askedLately(lane) {
+        const asked = this.asked.get(lane);
+        return asked ? asked.n * 2 ** (-(this.now() - asked.at) / this.limits().strangerWaitMs) : 0;
+    }
+
+    ask(lane) {
+        const n = this.askedLately(lane) + 1;
+        const now = this.now();
+        this.asked.delete(lane);
+        this.asked.set(lane, { n, at: now });
+        // (Those not heard of for long count as none.)
+        const long = 8 * this.limits().strangerWaitMs;
+        for (const [old, { at }] of this.asked) {
+            if (now - at <= long) break;
+            this.asked.delete(old);
+        }
+    }
+
     hadTurn(lane) {
         const now = this.now();
         this.served.delete(lane);
@@ -194,14 +217,14 @@ export class FairTurns {
     // The next entry in turn of these lanes that may start, or null; its lane goes to the back
     // of the line, or leaves it once empty.
     take(lanes) {
-        const lately = this.now() - this.limits().strangerWaitMs;
         let chosen = null;
         for (const [lane, queue] of lanes) {
             const at = queue.findIndex((entry) => this.mayStart(entry));
             if (at < 0) continue;
-            const fresh = !(this.served.get(lane) >= lately);
-            if (fresh || !chosen) chosen = { lane, queue, at };
-            if (fresh) break;
+            const asked = this.askedLately(lane);
+            const served = this.served.get(lane) ?? -Infinity;
+            if (!chosen || asked < chosen.asked || (asked === chosen.asked && served < chosen.served))
+                chosen = { lane, queue, at, asked, served };
         }
         if (!chosen) return null;
         const { lane, queue, at } = chosen;

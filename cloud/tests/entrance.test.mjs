@@ -4,6 +4,9 @@
 // server's; after any such burst the server's descriptors are where they were. Sockets that have
 // not signed in are few per address, and the proxy has room for every address's bounds. The
 // server hears the caller's address as the proxy saw it on every path, whatever a header claims.
+// A crowd of strangers at the door refuses no known till (its sign-in, its refresh) and no new
+// address, a crowd of real sign-ins from one address is slow rather than refused, and the server
+// never closes a connection the proxy may still send on.
 
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';

@@ -1,5 +1,5 @@
 // The bookkeeping of password work on its own (lib/sign-in-bounds.mjs): work runs a few at a
-// time, known pairs first and strangers by turns of their address (one that had no turn lately
+// time, known pairs first and strangers by turns of their address (one that asked least lately
 // first), a key's work a few at once, a stranger that waited too long refused unrun, when its time
 // is up; a stranger's place is bounded per address and in all, a pair that signed in lately and a
 // session handed out lately have rooms of their own. The server's side is in sign-in.test.mjs and
@@ -71,7 +71,7 @@ test('a failing check frees its turn', async () => {
     assert.equal(turns.running, 0);
 });
 
-test('a lane that had no turn lately goes first; the others take one each in turn', async () => {
+test('a lane that asked least lately goes first, then the one whose turn is longest past', async () => {
     let clock = 0;
     const turns = new FairTurns(() => ({ atOnce: 1, strangerWaitMs: 1000 }), () => clock);
     const ran = [];
@@ -98,6 +98,21 @@ test('a lane that had no turn lately goes first; the others take one each in tur
     await settle();
     assert.deepEqual(ran, ['a1', 'b1', 'a2', 'c1', 'b2']);
     works.b2.end();
+});
+
+test('an address that keeps asking waits behind one that asks now and then, whatever its turns', async () => {
+    let clock = 0;
+    const turns = new FairTurns(() => ({ atOnce: 1, strangerWaitMs: 1000 }), () => clock);
+    const ran = [];
+    const busy = heldWork(ran, 'busy');
+    turns.run('k', busy.work, { goesFirst: true });
+    // Fifty addresses each asked ten times a second ago (refused or done), and ask again now.
+    for (let a = 0; a < 50; a += 1) turns.asked.set(`f${a}`, { n: 10, at: -1000 });
+    for (let a = 0; a < 50; a += 1) turns.run(`f${a}`, () => ran.push(`f${a}`));
+    turns.run('new', () => ran.push('new'));
+    busy.end();
+    await settle();
+    assert.equal(ran[1], 'new', 'the newcomer went first');
 });
 
 test('work of one key runs a few at once; the rest of its lane and others go meanwhile', async () => {
@@ -202,7 +217,8 @@ test('strangers in line are few: a newcomer takes the newest place of the addres
     assert.equal(await answers.a2, 'refused');
     busy.end();
     await Promise.all(Object.values(answers));
-    assert.deepEqual(ran, ['busy', 'b1', 'c1', 'd1']);
+    // (b, which asked twice, after c and d, which asked once.)
+    assert.deepEqual(ran, ['busy', 'c1', 'd1', 'b1']);
     assert.equal(turns.heldByLane.size, 0);
 });
 
