@@ -112,6 +112,17 @@ export class FairTurns {
         });
     }
 
+    // Whether the others' line is full, and what a lane holds of it.
+    get full() {
+        let held = 0;
+        for (const n of this.heldByLane.values()) held += n;
+        return held >= (this.limits().kept ?? Infinity);
+    }
+
+    holds(lane) {
+        return this.heldByLane.get(String(lane)) ?? 0;
+    }
+
     mayStart(entry) {
         return entry.key === null || (this.runningByKey.get(entry.key) ?? 0) < (this.limits().perKey ?? Infinity);
     }
@@ -264,14 +275,28 @@ export class SignInPlaces {
         this.byPair = new Map();
         this.bySession = new Map();
         this.trusted = new Map(); // pair -> time of its last sign-in, oldest first
+        this.trustedOfAddress = new Map(); // address -> its pairs among them
     }
 
     isTrusted(pair) {
         const at = this.trusted.get(pair);
         if (at === undefined) return false;
         if (this.now() - at <= this.limits().trustedForMs) return true;
-        this.trusted.delete(pair);
+        this.forget(pair);
         return false;
+    }
+
+    // Whether any e-mail signed in from `address` lately.
+    knowsAddress(address) {
+        return this.trustedOfAddress.has(address);
+    }
+
+    forget(pair) {
+        if (!this.trusted.delete(pair)) return;
+        const address = pair.slice(pair.indexOf('\n') + 1);
+        const n = this.trustedOfAddress.get(address) - 1;
+        if (n > 0) this.trustedOfAddress.set(address, n);
+        else this.trustedOfAddress.delete(address);
     }
 
     // A place for a sign-in of `email` from `address`: null when it is to be refused, else
@@ -314,10 +339,11 @@ export class SignInPlaces {
             },
             succeeded: () => {
                 if (pair === null) return;
-                this.trusted.delete(pair);
+                this.forget(pair);
                 this.trusted.set(pair, this.now());
-                while (this.trusted.size > this.limits().trustedKept)
-                    this.trusted.delete(this.trusted.keys().next().value);
+                const address = pair.slice(pair.indexOf('\n') + 1);
+                this.trustedOfAddress.set(address, (this.trustedOfAddress.get(address) ?? 0) + 1);
+                while (this.trusted.size > this.limits().trustedKept) this.forget(this.trusted.keys().next().value);
             },
         };
     }

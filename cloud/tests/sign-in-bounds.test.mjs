@@ -177,6 +177,7 @@ test('a stranger\'s place is bounded per address; a known pair has its own room,
     const own = enter('7.7.7.7', 'x');
     assert.equal(own.trusted, false, 'not known yet');
     own.succeeded();
+    assert.deepEqual([places.knowsAddress('7.7.7.7'), places.knowsAddress('1.1.1.1')], [true, false]);
     const other = enter('7.7.7.7', 'y');
     assert.equal(enter('7.7.7.7', 'v'), null, 'the address is full');
     const known = enter('7.7.7.7', 'x');
@@ -196,6 +197,7 @@ test('a stranger\'s place is bounded per address; a known pair has its own room,
         place.leave();
     }
     assert.equal(places.trusted.size, 2, 'the oldest pair is forgotten first');
+    assert.deepEqual(['7.7.7.7', '8.8.8.8', '9.9.9.9'].map((a) => places.knowsAddress(a)), [true, false, true]);
     assert.equal(enter('8.8.8.8', 'p').trusted, false);
     assert.equal(enter('7.7.7.7', 'x').trusted, true);
 });

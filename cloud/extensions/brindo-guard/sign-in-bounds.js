@@ -145,6 +145,43 @@ function learnSessions(req, res, replaced) {
     }
 }
 
+const IN_FLIGHT_BODY = JSON.stringify({ errors: [{
+    message: 'Too many sign-ins are on their way; send it again in a moment.',
+    extensions: { code: 'SIGN_INS_IN_FLIGHT' },
+}] });
+const SIGN_IN_OR_REFRESH = /^\/auth\/(login|refresh)\/?(\?|$)/i;
+const LOOPBACK = /^(127\.|::1$|::ffff:127\.)/;
+
+// The caller's address before the server has read it: the proxy's word when the proxy sent it
+// (as the server takes it, IP_TRUST_PROXY=loopback), else the connection's.
+function rawAddressOf(req) {
+    const peer = String(req.socket.remoteAddress ?? '');
+    const forwarded = String(req.headers['x-forwarded-for'] ?? '').split(',').pop().trim();
+    const ip = LOOPBACK.test(peer) && forwarded ? forwarded : peer;
+    return ip.startsWith('::ffff:') ? ip.slice(7) : ip;
+}
+
+// Before anything of the server runs: while the strangers' line is full, a sign-in or refresh
+// from an address that already holds a place in it, and that no e-mail signed in from lately, is
+// answered 429 at once; the guard would refuse it too, after the server's whole way to it. So a
+// crowd that sends again at once costs the server next to nothing, and a newcomer, or an address
+// with a till that signed in there, still reaches the guard's rooms.
+export function refuseCrowdEarly(server) {
+    const listeners = server.listeners('request');
+    server.removeAllListeners('request');
+    server.on('request', (req, res) => {
+        if (req.method === 'POST' && strangers.full && SIGN_IN_OR_REFRESH.test(req.url ?? '')) {
+            const address = rawAddressOf(req);
+            if (strangers.holds(address) > 0 && !places.knowsAddress(address)) {
+                res.writeHead(429, { 'Content-Type': 'application/json; charset=utf-8', 'Retry-After': '1' });
+                res.end(IN_FLIGHT_BODY);
+                return;
+            }
+        }
+        for (const listener of listeners) listener.call(server, req, res);
+    });
+}
+
 // Mounted after the body is read (the request gate) and before the server's sign-in routes.
 export function installSignInBounds(app) {
     takeTurns();
