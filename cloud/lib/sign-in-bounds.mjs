@@ -102,7 +102,8 @@ export class FairTurns {
                     reject(new WaitedTooLong());
                     return;
                 }
-                entry.timer = setTimeout(() => this.expire(entry), left);
+                // (A wait past what a timer holds is none at all.)
+                if (left < 2 ** 31) entry.timer = setTimeout(() => this.expire(entry), left);
                 this.hold(entry, 1);
             }
             const lanes = goesFirst ? this.first : this.others;

@@ -64,6 +64,17 @@ test('a stranger\'s check that waited too long is refused unrun; a known pair\'s
     assert.deepEqual(ran, ['first', 'known', 'fresh']);
 });
 
+test('work with no bound on its wait waits for its turn however long', async () => {
+    const turns = new FairTurns(() => ({ atOnce: 1, strangerWaitMs: Infinity }));
+    const busy = heldWork([], 'busy');
+    turns.run('a', busy.work);
+    const waiting = turns.run('b', () => 'ran');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.equal(turns.waiting, 1);
+    busy.end();
+    assert.equal(await waiting, 'ran');
+});
+
 test('a failing check frees its turn', async () => {
     const turns = new FairTurns(() => ({ atOnce: 1, strangerWaitMs: 1000 }));
     await assert.rejects(turns.run('a', () => { throw new Error('rusak'); }), /rusak/);
