@@ -202,7 +202,9 @@ export class FairTurns {
         return asked ? asked.n * 2 ** (-(this.now() - asked.at) / this.limits().strangerWaitMs) : 0;
     }
 
+    // A lane asks: for a turn, or refused before it came here (a crowd sends again at once).
     ask(lane) {
+        lane = String(lane ?? '');
         const n = this.askedLately(lane) + 1;
         const now = this.now();
         this.asked.delete(lane);

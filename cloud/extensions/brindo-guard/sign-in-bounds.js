@@ -173,6 +173,8 @@ export function refuseCrowdEarly(server) {
         if (req.method === 'POST' && strangers.full && SIGN_IN_OR_REFRESH.test(req.url ?? '')) {
             const address = rawAddressOf(req);
             if (strangers.holds(address) > 0 && !places.knowsAddress(address)) {
+                // Counted among its asks, so a crowd that keeps sending waits behind one that does not.
+                strangers.ask(address);
                 res.writeHead(429, { 'Content-Type': 'application/json; charset=utf-8', 'Retry-After': '1' });
                 res.end(IN_FLIGHT_BODY);
                 return;
@@ -189,7 +191,10 @@ export function installSignInBounds(app) {
         const address = addressOf(req);
         const email = typeof req.body?.email === 'string' ? req.body.email.toLowerCase() : '';
         const place = places.enter(address, email);
-        if (!place) return refuse(res, next);
+        if (!place) {
+            strangers.ask(address);
+            return refuse(res, next);
+        }
         // Given back however the request ends (answered, or its connection cut).
         onRequestEnd(req, res, () => {
             if (res.writableFinished && res.statusCode === 200) place.succeeded();
@@ -208,7 +213,10 @@ export function installSignInBounds(app) {
         const address = addressOf(req);
         const token = refreshTokenOf(req);
         const place = places.enterRefresh(address, token ? sessions.liveKey(token) : null);
-        if (!place) return refuse(res, next);
+        if (!place) {
+            strangers.ask(address);
+            return refuse(res, next);
+        }
         onRequestEnd(req, res, place.leave);
         learnSessions(req, res, token);
         if (place.trusted) return next();
