@@ -2,7 +2,7 @@
 // (lib/shared-places.mjs): each class answers as the one-process class beside it does (same
 // limits, same answers), only asynchronously, and holds for all the processes together.
 
-import { FairTurns, WaitedTooLong } from './sign-in-bounds.mjs';
+import { FairTurns, LiveSessions, WaitedTooLong } from './sign-in-bounds.mjs';
 import { UserSockets } from './user-bounds.mjs';
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -103,60 +103,174 @@ export class SharedUploadReservations {
     }
 }
 
-// As SignInPlaces: the sign-ins on their way over every process, and the pairs of e-mail and
-// address that signed in lately, known to every process.
+// As SignInPlaces: the sign-ins and refreshes on their way over every process, and the pairs of
+// e-mail and address that signed in lately, known to every process.
 export class SharedSignInPlaces {
     constructor(limits, store) {
         this.limits = limits;
         this.store = store;
     }
 
-    async enter(address, email) {
-        const limits = this.limits();
-        const pair = `${email}\n${address}`;
+    async isTrusted(pair) {
         const since = await this.store.sinceRemembered('signed-in', pair);
-        const trusted = since !== null && since <= limits.trustedForMs;
-        const parts = trusted
-            ? [[`sign-ins-of-pair:${pair}`, limits.perTrusted]]
-            : [
-                ['sign-ins-of-strangers', limits.allAtOnce],
-                [`sign-ins-of-address:${address}`, limits.perAddress],
-                [`sign-ins-of-email:${email}`, limits.perEmail],
-            ];
-        const lease = await this.store.take(parts);
-        if (!lease) return null;
+        return since !== null && since <= this.limits().trustedForMs;
+    }
+
+    async knowsAddress(address) {
+        const since = await this.store.sinceRemembered('signed-in-from', address);
+        return since !== null && since <= this.limits().trustedForMs;
+    }
+
+    async enter(address, email) {
+        const pair = `${email}\n${address}`;
+        if (await this.isTrusted(pair)) {
+            const lease = await this.store.take([[`sign-ins-of-pair:${pair}`, this.limits().perTrusted]]);
+            if (lease) return this.place(lease, { trusted: true, pair, address });
+        }
+        return this.stranger(address, pair);
+    }
+
+    async enterRefresh(address, session) {
+        if (session !== null) {
+            const lease = await this.store.take([[`refreshes-of-session:${session}`, this.limits().perSession]]);
+            if (lease) return this.place(lease, { trusted: true, pair: null, address });
+        }
+        return this.stranger(address, null);
+    }
+
+    async stranger(address, pair) {
+        const lease = await this.store.take([[`sign-ins-of-address:${address}`, this.limits().perAddress]]);
+        return lease ? this.place(lease, { trusted: false, pair, address }) : null;
+    }
+
+    place(lease, { trusted, pair, address }) {
+        const { trustedKept, trustedForMs } = this.limits();
         return {
             trusted,
             leave: () => lease.give(),
-            succeeded: () =>
-                this.store.remember('signed-in', pair, limits.trustedKept, limits.trustedForMs).catch(() => {}),
+            succeeded: () => {
+                if (pair === null) return;
+                Promise.all([
+                    this.store.remember('signed-in', pair, trustedKept, trustedForMs),
+                    this.store.remember('signed-in-from', address, trustedKept, trustedForMs),
+                ]).catch(() => {});
+            },
         };
     }
 }
 
-// As FairTurns: which check goes next is chosen by each process among its own callers (known
-// pairs first, strangers by turns of their address, a stranger that waited too long refused),
-// and how many run at once is counted over every process.
-export class SharedFairTurns extends FairTurns {
-    constructor(limits, store, now) {
-        super(limits, now);
+// As LiveSessions: the sessions handed out lately by any process (their digests), known to every
+// process.
+export class SharedLiveSessions {
+    constructor(limits, store) {
+        this.limits = limits;
         this.store = store;
-        this.pumping = false;
     }
 
-    run(lane, work, { goesFirst = false } = {}) {
-        return new Promise((resolve, reject) => {
-            const entry = { at: this.now(), reject, start: (lease) => this.startWith(lease, work, resolve, reject) };
-            const lanes = goesFirst ? this.first : this.others;
-            const key = String(lane ?? '');
-            const queue = lanes.get(key);
-            if (queue) queue.push(entry);
-            else lanes.set(key, [entry]);
-            this.pump();
+    add(token) {
+        const { sessionsKept, sessionsForMs } = this.limits();
+        return this.store.remember('sessions', LiveSessions.digest(token), sessionsKept, sessionsForMs).catch(() => {});
+    }
+
+    async liveKey(token) {
+        const key = LiveSessions.digest(token);
+        const since = await this.store.sinceRemembered('sessions', key);
+        return since !== null && since <= this.limits().sessionsForMs ? key : null;
+    }
+
+    forget(token) {
+        return this.store.forget('sessions', LiveSessions.digest(token)).catch(() => {});
+    }
+}
+
+// As FairTurns, over every process. How many run at once (`atOnce`), and how many of the others
+// run or wait (`kept`, when set), are counted in the shared store, and those counts are what let
+// work in or refuse it. Which waiting work goes next is chosen by each process among its own
+// callers (the lanes that go first, then the others by their asks and turns), and `perKey` is
+// counted by each process: the order and a lane's asks live in one process's memory and are not
+// worth a round trip each; the shared counts above bound the whole server whatever they say.
+// `name` keeps apart what is counted.
+export class SharedFairTurns extends FairTurns {
+    constructor(name, limits, store, now) {
+        super(limits, now);
+        this.name = name;
+        this.store = store;
+        this.pumping = false;
+        this.lineFull = false; // as the shared count last answered
+    }
+
+    get full() {
+        return this.lineFull || super.full;
+    }
+
+    run(lane, work, { goesFirst = false, since = this.now(), key = null } = {}) {
+        const name = String(lane ?? '');
+        this.ask(name);
+        const { kept } = this.limits();
+        const placed = goesFirst || kept === undefined ? Promise.resolve(null) : this.placeInSharedLine(name, kept);
+        return placed.then((place) => {
+            if (place === false) throw new WaitedTooLong();
+            return new Promise((resolve, reject) => {
+                const entry = {
+                    lane: name, goesFirst, at: since, key, timer: null, place,
+                    reject: (error) => {
+                        this.giveBack(place);
+                        reject(error);
+                    },
+                    start: (lease) => this.startWith(entry, lease, place, work, resolve, reject),
+                };
+                if (!goesFirst) {
+                    const left = this.limits().strangerWaitMs - (this.now() - since);
+                    if (left <= 0) {
+                        entry.reject(new WaitedTooLong());
+                        return;
+                    }
+                    if (left < 2 ** 31) entry.timer = setTimeout(() => this.expire(entry), left);
+                    this.hold(entry, 1);
+                }
+                const lanes = goesFirst ? this.first : this.others;
+                const queue = lanes.get(name);
+                if (queue) queue.push(entry);
+                else lanes.set(name, [entry]);
+                this.pump();
+            });
         });
     }
 
-    // Takes a place of the server's checks for each caller waiting here, in turn.
+    giveBack(place) {
+        if (!place) return;
+        this.lineFull = false;
+        place.give();
+    }
+
+    // A place in the server's line, or false: when it is full, this process gives up the place of
+    // its newest in line of the lane that holds the most here, when that is more than `lane`
+    // would, and tries once again.
+    async placeInSharedLine(lane, kept) {
+        for (let tries = 0; ; tries += 1) {
+            const lease = await this.store.take([[`${this.name}-kept`, kept]]);
+            this.lineFull = !lease;
+            if (lease) return lease;
+            const given = tries === 0 ? this.giveUpPlaceFor(lane) : null;
+            if (!given) return false;
+            await given.place?.give();
+        }
+    }
+
+    giveUpPlaceFor(lane) {
+        const own = (this.heldByLane.get(lane) ?? 0) + 1;
+        let most = null;
+        for (const [other, queue] of this.others) {
+            const n = this.heldByLane.get(other) ?? 0;
+            if (n > own && (!most || n > most.n)) most = { queue, n };
+        }
+        if (!most) return null;
+        const newest = most.queue[most.queue.length - 1];
+        this.expire(newest);
+        return newest;
+    }
+
+    // Takes a place of the server's running work for each caller waiting here, in turn.
     async pump() {
         if (this.pumping) return;
         this.pumping = true;
@@ -165,27 +279,37 @@ export class SharedFairTurns extends FairTurns {
                 const { atOnce, strangerWaitMs } = this.limits();
                 let lease;
                 try {
-                    lease = await this.store.take([['password-checks', atOnce]], { watched: true });
+                    lease = await this.store.take([[this.name, atOnce]], { watched: true });
                 } catch (error) {
                     // Nothing can be counted now: the callers waiting here are answered so.
                     for (const lanes of [this.first, this.others]) {
-                        for (const queue of lanes.values()) for (const entry of queue) entry.reject(error);
+                        for (const queue of lanes.values()) {
+                            for (const entry of queue) {
+                                clearTimeout(entry.timer);
+                                this.hold(entry, -1);
+                                entry.reject(error);
+                            }
+                        }
                         lanes.clear();
                     }
                     break;
                 }
                 if (!lease) {
-                    await this.store.nextFreed('password-checks');
+                    await this.store.nextFreed(this.name);
                     continue;
                 }
-                let entry = FairTurns.take(this.first);
+                let entry = this.take(this.first);
                 while (!entry) {
-                    const stranger = FairTurns.take(this.others);
-                    if (!stranger) break;
-                    if (this.now() - stranger.at > strangerWaitMs) stranger.reject(new WaitedTooLong());
-                    else entry = stranger;
+                    const other = this.take(this.others);
+                    if (!other) break;
+                    clearTimeout(other.timer);
+                    if (this.now() - other.at > strangerWaitMs) {
+                        this.hold(other, -1);
+                        other.reject(new WaitedTooLong());
+                    } else entry = other;
                 }
                 if (!entry) {
+                    // (Those waiting here may not start yet: their key's work runs.)
                     lease.give();
                     break;
                 }
@@ -196,8 +320,11 @@ export class SharedFairTurns extends FairTurns {
         }
     }
 
-    startWith(lease, work, resolve, reject) {
+    startWith(entry, lease, place, work, resolve, reject) {
+        clearTimeout(entry.timer);
         this.running += 1;
+        const { key } = entry;
+        if (key !== null) this.runningByKey.set(key, (this.runningByKey.get(key) ?? 0) + 1);
         let outcome;
         try {
             outcome = Promise.resolve(work());
@@ -207,7 +334,15 @@ export class SharedFairTurns extends FairTurns {
         outcome
             .finally(() => {
                 this.running -= 1;
+                this.hold(entry, -1);
+                if (key !== null) {
+                    const n = this.runningByKey.get(key) - 1;
+                    if (n > 0) this.runningByKey.set(key, n);
+                    else this.runningByKey.delete(key);
+                }
                 lease.give();
+                this.giveBack(place);
+                this.pump();
             })
             .then(resolve, reject);
     }

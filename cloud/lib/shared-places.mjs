@@ -291,6 +291,12 @@ export class RedisPlaces {
         await client.brindoREMEMBER(1, this.key('r', set), member, kept, forMs);
     }
 
+    // Forgets the member of the set.
+    async forget(set, member) {
+        const client = await this.connection();
+        await client.zrem(this.key('r', set), member);
+    }
+
     // How long ago the member was remembered in the set (ms), or null.
     async sinceRemembered(set, member) {
         const client = await this.connection();
