@@ -244,28 +244,31 @@ export class SharedFairTurns extends FairTurns {
     }
 
     // A place in the server's line, or false: when it is full, this process gives up the place of
-    // its newest in line of the lane that holds the most here, when that is more than `lane`
-    // would, and tries once again.
+    // its newest in line of the lane that holds the most in the whole server, when that is more
+    // than `lane` would, and tries once again.
     async placeInSharedLine(lane, kept) {
+        const parts = [[`${this.name}-kept`, kept], [`${this.name}-kept-of:${lane}`, kept]];
         for (let tries = 0; ; tries += 1) {
-            const lease = await this.store.take([[`${this.name}-kept`, kept]]);
+            const lease = await this.store.take(parts);
             this.lineFull = !lease;
             if (lease) return lease;
-            const given = tries === 0 ? this.giveUpPlaceFor(lane) : null;
+            const given = tries === 0 ? await this.giveUpPlaceFor(lane) : null;
             if (!given) return false;
             await given.place?.give();
         }
     }
 
-    giveUpPlaceFor(lane) {
-        const own = (this.heldByLane.get(lane) ?? 0) + 1;
+    async giveUpPlaceFor(lane) {
+        const held = (other) => this.store.count(`${this.name}-kept-of:${other}`);
+        const lanes = [...this.others.keys()];
+        const [own, ...counts] = await Promise.all([held(lane), ...lanes.map(held)]);
         let most = null;
-        for (const [other, queue] of this.others) {
-            const n = this.heldByLane.get(other) ?? 0;
-            if (n > own && (!most || n > most.n)) most = { queue, n };
-        }
-        if (!most) return null;
-        const newest = most.queue[most.queue.length - 1];
+        lanes.forEach((other, i) => {
+            if (counts[i] > own + 1 && (!most || counts[i] > most.n)) most = { other, n: counts[i] };
+        });
+        const queue = most && this.others.get(most.other);
+        if (!queue?.length) return null;
+        const newest = queue[queue.length - 1];
         this.expire(newest);
         return newest;
     }

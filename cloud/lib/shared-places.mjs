@@ -291,6 +291,12 @@ export class RedisPlaces {
         await client.brindoREMEMBER(1, this.key('r', set), member, kept, forMs);
     }
 
+    // Whether this is the first time `name` is asked for within `forMs` (by any process).
+    async once(name, forMs) {
+        const client = await this.connection();
+        return (await client.set(this.key('once', name), '1', 'PX', forMs, 'NX')) === 'OK';
+    }
+
     // Forgets the member of the set.
     async forget(set, member) {
         const client = await this.connection();

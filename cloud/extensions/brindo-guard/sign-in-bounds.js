@@ -284,6 +284,8 @@ export function installSignInBounds(app, { getSchema, logger }) {
     // and hands the mail over (none for an e-mail of no active account).
     const mails = new ResetMails(
         async (email, url) => {
+            // (Once a span in the whole server: each process's queue knows only its own asks.)
+            if (shared && !(await shared.once(`reset-mail:${email.toLowerCase()}`, RESET_MAIL_SPAN_MS))) return;
             const users = new UsersService({ schema: await getSchema(), accountability: null });
             await users.requestPasswordReset(email, url).catch((error) => {
                 if (!isDirectusError(error) || error.code !== 'FORBIDDEN') throw error;
