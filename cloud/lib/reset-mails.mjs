@@ -4,15 +4,19 @@
 // work, a few at a time. An e-mail is looked up at most once a span (`spanMs`): a request naming
 // one asked for within the span is dropped, so a flood naming a real account makes one mail, not
 // one per request. A queue full of waiting e-mails drops the newest; the answer is the same.
+// Processes that share a store also claim the e-mail's span there (`claim`), so the span holds
+// for the whole server, not for each process apart.
 
 export class ResetMails {
     // send(email, url) makes and hands over one mail (a missing account sends none); limits()
-    // answers {spanMs, waitingAtMost, atOnce, keptAtMost}.
-    constructor(send, limits, { now = Date.now, failed = () => {} } = {}) {
+    // answers {spanMs, waitingAtMost, atOnce, keptAtMost}; claim(email, spanMs), when given,
+    // answers whether no other process claimed the e-mail within the span.
+    constructor(send, limits, { now = Date.now, failed = () => {}, claim = null } = {}) {
         this.send = send;
         this.limits = limits;
         this.now = now;
         this.failed = failed;
+        this.claim = claim;
         this.asked = new Map(); // e-mail -> when its last mail was queued, oldest first
         this.waiting = [];
         this.running = 0;
@@ -42,7 +46,11 @@ export class ResetMails {
             const [email, url] = this.waiting.shift();
             this.running += 1;
             Promise.resolve()
-                .then(() => this.send(email, url))
+                .then(async () => {
+                    const { spanMs } = this.limits();
+                    if (this.claim && !(await this.claim(email.toLowerCase(), spanMs))) return;
+                    await this.send(email, url);
+                })
                 .catch((error) => this.failed(error))
                 .finally(() => {
                     this.running -= 1;

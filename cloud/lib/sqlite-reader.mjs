@@ -16,6 +16,7 @@ import { getDatabaseClient } from '@directus/api/database/index';
 
 const READS = new Set(['select', 'first', 'pluck']);
 const PATCHED = Symbol('brindo: reads beside the writer');
+const SELF = Symbol('brindo: the server\'s own client');
 const BUSY_MS = 5000; // a reader waits only while the log is being recovered or restarted
 
 const costly = new AsyncLocalStorage();
@@ -66,12 +67,17 @@ export function readBesideWriter(knex) {
         return readers.get(kind);
     };
 
+    // The server's own client, also when it is wrapped: its counts and groupings read through a
+    // proxy of it (their parameters prepared for the engine), which ran them on the writer
+    // behind every write transaction.
+    client[SELF] = client;
     const runner = client.runner;
     client.runner = function (builder) {
         const made = runner.call(this, builder);
-        // A transaction's client is made from this one and inherits this method: only the
-        // server's own client reads beside it.
-        if (this !== client || !onlyReads(builder)) return made;
+        // A transaction's client is made from this one's kind: only the server's own client
+        // reads beside it.
+        const own = this === client || (this?.[SELF] === client && !this.transacting);
+        if (!own || !onlyReads(builder)) return made;
         made.ensureConnection = async function (callback, parameters) {
             this.connection = await readerConnection(costly.getStore() === true ? 'costly' : 'ordinary');
             return callback(this, parameters);

@@ -78,6 +78,20 @@ test('reset mails: one per e-mail a span, a few at once, a full queue drops the 
     pending.shift()();
 });
 
+test('a reset mail another process claimed within the span is not sent', async () => {
+    const sent = [];
+    const claimed = new Set(['ani@contoh.id']);
+    const mails = new ResetMails(
+        (email) => sent.push(email),
+        () => ({ spanMs: 1000, waitingAtMost: 5, atOnce: 2, keptAtMost: 10 }),
+        { claim: async (email) => !claimed.has(email) && Boolean(claimed.add(email)) },
+    );
+    assert.equal(mails.ask('Ani@contoh.id', null), true, 'this process has not asked yet');
+    mails.ask('budi@contoh.id', null);
+    for (let i = 0; i < 5; i += 1) await settle();
+    assert.deepEqual(sent, ['budi@contoh.id']);
+});
+
 test('a failed reset mail frees its place in the queue', async () => {
     const failures = [];
     const mails = new ResetMails(

@@ -10,6 +10,8 @@ import { test } from 'node:test';
 import knex from 'knex';
 
 import { journalAhead } from '../lib/engine.mjs';
+import { withPreprocessBindings } from '@directus/api/database/run-ast/utils/with-preprocess-bindings';
+
 import { readBesideWriter } from '../lib/sqlite-reader.mjs';
 
 // The answer, or 'waited' when it is not there within the time.
@@ -54,4 +56,43 @@ test('a read beside an open write transaction answers at once with what was comm
     await db('Customers').where({ name: 'Ani' }).update({ name: 'Ani S.' });
     assert.deepEqual((await db('Customers').orderBy('id').pluck('name')), ['Ani S.', 'Budi']);
     assert.equal((await db.raw('select count(*) as n from Customers'))[0].n, 2);
+});
+
+test('a count by a field, as the server builds it, answers beside an open write transaction', async (t) => {
+    const dir = mkdtempSync(join(tmpdir(), 'brindo-reader-'));
+    const db = knex({ client: 'sqlite3', connection: { filename: join(dir, 'data.db') }, useNullAsDefault: true });
+    t.after(async () => {
+        await db.destroy();
+        rmSync(dir, { recursive: true, force: true });
+    });
+    await journalAhead(db);
+    readBesideWriter(db);
+    await db.schema.createTable('Orders', (table) => {
+        table.increments('id');
+        table.string('status');
+    });
+    await db('Orders').insert([{ status: 'Completed' }, { status: 'Completed' }, { status: 'Void' }]);
+
+    let commit;
+    const committed = new Promise((resolve) => {
+        commit = resolve;
+    });
+    let holding;
+    const held = new Promise((resolve) => {
+        holding = resolve;
+    });
+    const writing = db.transaction(async (trx) => {
+        await trx('Orders').insert({ status: 'Void' });
+        holding();
+        await committed;
+    });
+    await held;
+    // The server's counts and groupings wrap their builder's client (its parameters prepared for
+    // the engine): still a read of the server's own client.
+    const counting = db.from('Orders').select('status').count({ count: 'id' }).groupBy('status').orderBy('status');
+    withPreprocessBindings(db, counting);
+    const counts = await within(counting.then((rows) => rows), 2000);
+    commit();
+    await writing;
+    assert.deepEqual(counts, [{ status: 'Completed', count: 2 }, { status: 'Void', count: 1 }]);
 });

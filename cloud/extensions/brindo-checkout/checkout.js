@@ -125,6 +125,7 @@ export class Batch {
         this.known = new Map(); // collection + local id -> cloud id, of rows written or found
         this.owned = new Set(); // collection + cloud id of rows outside them found in the tenant
         this.byLocalId = new Map(); // collection + local id -> cloud id or null, read ahead
+        this.byCloudId = new Map(); // collection + cloud id -> the tenant's row's id, read ahead
         this.storedOrders = new Map(); // local id -> {id, number, status} of orders read ahead
         this.statuses = new Map(); // cloud id of an order -> its status, as read or written here
         this.numbers = new Map(); // cloud id of an order -> its number
@@ -140,16 +141,21 @@ export class Batch {
         });
     }
 
-    // The tenant's rows the operations name by the device's key, and the branches they name,
-    // read in one statement instead of one look-up each. What is read is handed to the guard's
+    // The tenant's rows the operations name by the device's key or by their cloud id, and the
+    // branches they name, read in one statement instead of one look-up each. What is read is handed to the guard's
     // checks too (the owner of each row, the orders a statement may name), which would read it
     // again row by row.
     async readAhead(operations) {
         const keys = new Map(); // collection -> keys
+        const ids = new Map(); // collection -> keys that may be cloud ids
         const add = (collection, key) => {
             if (isEmpty(key)) return;
             if (!keys.has(collection)) keys.set(collection, new Set());
             keys.get(collection).add(String(key));
+            if (COLLECTIONS.has(collection) && UUID.test(String(key))) {
+                if (!ids.has(collection)) ids.set(collection, new Set());
+                ids.get(collection).add(String(key));
+            }
         };
         for (const { collection, localPk, branch, payload } of operations) {
             add(collection, localPk);
@@ -168,7 +174,7 @@ export class Batch {
         // The tenant's own record, which every row names.
         const parts = [{
             sql: `SELECT 'Subscriptions' AS c, ${asText('id')} AS id, NULL AS local_id, ` +
-                'NULL AS branch, NULL AS status, NULL AS number FROM "Subscriptions" WHERE id = ?',
+                'NULL AS branch, NULL AS status, NULL AS number, NULL AS by_id FROM "Subscriptions" WHERE id = ?',
             bindings: [this.tenant],
         }];
         for (const [collection, wanted] of keys) {
@@ -180,11 +186,22 @@ export class Batch {
                 const sql = business
                     ? `SELECT '${collection}', ${asText('id')}, local_id, ` +
                       `${business.branchScoped ? asText('branch') : 'NULL'}, ` +
-                      `${collection === 'Orders' ? 'status, number' : 'NULL, NULL'} ` +
+                      `${collection === 'Orders' ? 'status, number' : 'NULL, NULL'}, NULL ` +
                       `FROM "${collection}" WHERE subscription = ? AND local_id IN (${marks})`
-                    : `SELECT 'Branches', ${asText('id')}, NULL, NULL, NULL, NULL ` +
+                    : `SELECT 'Branches', ${asText('id')}, NULL, NULL, NULL, NULL, NULL ` +
                       `FROM "Branches" WHERE subscription = ? AND id IN (${marks})`;
                 parts.push({ sql, bindings: [this.tenant, ...chunk] });
+            }
+            // The same keys as cloud ids (a reference to a row another device made).
+            const byId = [...(ids.get(collection) ?? [])];
+            for (let i = 0; i < byId.length; i += 500) {
+                const chunk = byId.slice(i, i + 500);
+                parts.push({
+                    sql: `SELECT '${collection}', ${asText('id')}, NULL, ` +
+                        `${business.branchScoped ? asText('branch') : 'NULL'}, NULL, NULL, 'id' ` +
+                        `FROM "${collection}" WHERE subscription = ? AND id IN (${chunk.map(() => '?').join(', ')})`,
+                    bindings: [this.tenant, ...chunk],
+                });
             }
             if (business) {
                 for (const key of list) this.byLocalId.set(`${collection}\u0000${key}`, null);
@@ -219,6 +236,10 @@ export class Batch {
                 this.owned.add(`${collection}\u0000${id}`);
                 continue;
             }
+            if (row.by_id !== null && row.by_id !== undefined) {
+                this.byCloudId.set(`${collection}\u0000${id}`, id);
+                continue;
+            }
             // Of two rows with one local id, the first, as a single look-up finds.
             const key = `${collection}\u0000${row.local_id}`;
             if (this.byLocalId.get(key) !== null) continue;
@@ -246,6 +267,9 @@ export class Batch {
     async findOne(collection, field, value) {
         if (field === 'local_id' && this.byLocalId.has(`${collection}\u0000${value}`))
             return this.byLocalId.get(`${collection}\u0000${value}`);
+        // A row is the tenant's for the whole transaction: its id and tenant never change.
+        if (field === 'id' && this.byCloudId.has(`${collection}\u0000${value}`))
+            return this.byCloudId.get(`${collection}\u0000${value}`);
         const row = await this.trx(collection)
             .where({ subscription: this.tenant, [field]: value })
             .first('id');

@@ -76,12 +76,53 @@ export async function fillCashierCosts(batch, mappings) {
             unitCostOfMade.set(`${row.orders}\u0000${row.item}`, Number(unit));
     }
 
-    for (const id of written(mappings, 'OrderItems')) {
-        const row = await trx('OrderItems').where({ id }).first();
+    // The lines, and what their goods cost, read together rather than line by line.
+    const lineIds = written(mappings, 'OrderItems');
+    const lines = new Map(
+        (lineIds.length ? await trx('OrderItems').whereIn('id', lineIds) : []).map((row) => [String(row.id), row]),
+    );
+    const unpriced = [...lines.values()].filter(
+        (row) => isBlank(row.cost) && !isBlank(row.item) && !unitCostOfMade.has(`${row.orders}\u0000${row.item}`),
+    );
+    const costOf = await itemCosts(trx, tenant, unpriced);
+    for (const id of lineIds) {
+        const row = lines.get(String(id));
         if (!row || !isBlank(row.cost) || isBlank(row.item)) continue;
         const made = unitCostOfMade.get(`${row.orders}\u0000${row.item}`);
-        const cost = made ?? rupiah(await itemCost(trx, tenant, row.branch, row.item));
+        const cost = made ?? rupiah(costOf(row.branch, row.item));
         const qty = Number(row.qty ?? 0);
         await server('OrderItems').updateOne(id, { cost, total_cost: cost * qty });
     }
+}
+
+// itemCost of each line's branch and item, read in two statements: answers (branch, item) -> cost.
+async function itemCosts(trx, tenant, lines) {
+    const items = [...new Set(lines.map((row) => String(row.item)))];
+    if (items.length === 0) return () => 0;
+    const branches = [...new Set(lines.filter((row) => !isBlank(row.branch)).map((row) => String(row.branch)))];
+    const branchCost = new Map(); // branch + item -> the newest live branch cost
+    if (branches.length > 0) {
+        const rows = await trx('BranchItemPrice')
+            .where({ subscription: tenant })
+            .whereIn('branch', branches)
+            .whereIn('item', items)
+            .whereNotNull('cost')
+            .andWhere(isLive)
+            .orderBy('date_created', 'desc')
+            .orderBy('id', 'desc')
+            .select('branch', 'item', 'cost');
+        for (const row of rows) {
+            const key = `${row.branch}\u0000${row.item}`;
+            if (!branchCost.has(key)) branchCost.set(key, Number(row.cost));
+        }
+    }
+    const own = new Map(
+        (await trx('Items').where({ subscription: tenant }).whereIn('id', items).select('id', 'cost'))
+            .map((row) => [String(row.id), Number(row.cost ?? 0) || 0]),
+    );
+    return (branch, item) => {
+        const key = `${branch}\u0000${item}`;
+        if (!isBlank(branch) && branchCost.has(key)) return branchCost.get(key);
+        return own.get(String(item)) ?? 0;
+    };
 }

@@ -78,6 +78,7 @@ import {
     uploadLimits,
 } from './user-bounds.js';
 import { installWriteGates } from './write-gates.js';
+import { newsForOwnShops, usersChanged } from './realtime-news.js';
 import { askRetryAfterRefusals, hashPasswordsAhead, installSignInBounds, refuseCrowdEarly } from './sign-in-bounds.js';
 
 const salePattern = /^Penjualan SO-[0-9]+$/;
@@ -431,6 +432,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     keepSchemaParsed();
     keepStatementsPrepared(database);
     boundSubscriptions(SubscribeHandler, WebSocketError);
+    newsForOwnShops(SubscribeHandler, { database, getSchema, logger });
     readBesideWriter(database);
     boundTenantStatements(database);
     const serverFields = async (payload, collection, keys, context) => {
@@ -482,8 +484,10 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     for (const event of ['users.create', 'users.update', 'users.delete']) {
         filter(event, (payload) => {
             usersWritten();
+            usersChanged();
             return payload;
         });
+        action(event, () => usersChanged());
     }
     hashPasswordsAhead(filter);
     filter('items.query', (query, meta, context) => uuidComparisons(query, meta.collection, context));

@@ -284,8 +284,6 @@ export function installSignInBounds(app, { getSchema, logger }) {
     // and hands the mail over (none for an e-mail of no active account).
     const mails = new ResetMails(
         async (email, url) => {
-            // (Once a span in the whole server: each process's queue knows only its own asks.)
-            if (shared && !(await shared.once(`reset-mail:${email.toLowerCase()}`, RESET_MAIL_SPAN_MS))) return;
             const users = new UsersService({ schema: await getSchema(), accountability: null });
             await users.requestPasswordReset(email, url).catch((error) => {
                 if (!isDirectusError(error) || error.code !== 'FORBIDDEN') throw error;
@@ -297,7 +295,10 @@ export function installSignInBounds(app, { getSchema, logger }) {
             atOnce: RESET_MAILS_AT_ONCE,
             keptAtMost: RESET_EMAILS_KEPT,
         }),
-        { failed: (error) => logger.error(error, 'password reset mail') },
+        {
+            failed: (error) => logger.error(error, 'password reset mail'),
+            claim: shared ? (email, spanMs) => shared.once(`reset-mail:${email}`, spanMs) : null,
+        },
     );
     // A place of the sign-in family for `email` from the request's address (a pair that signed
     // in lately in its own room, else a stranger's, who then waits its turn among the strangers'
