@@ -289,16 +289,18 @@ TEST_F(MirrorSourcesPeerTest, EveryCustomerOfAShopOfFiftyThousandIsMirrored)
     const QString name = QStringLiteral("Pelanggan Toko Raksasa");
     const QDir run = QFileInfo(qEnvironmentVariable("BRINDO_TEST_CLOUD_CREDENTIALS")).dir();
     QProcess seed;
-    seed.start(QStringLiteral("node"), {run.filePath(QStringLiteral("../../tests/big-shop.mjs")),
-                                        QStringLiteral("bigShop"), QString::number(customers), name});
+    seed.start(QStringLiteral("node"),
+               {run.filePath(QStringLiteral("../../tests/big-shop.mjs")), QStringLiteral("bigShop"),
+                QString::number(customers), name});
     ASSERT_TRUE(seed.waitForFinished(300000));
     ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
 
     const std::unique_ptr<PeerDevice> owner = signedIn("bigShop", "owner");
     CustomersRemoteDataSource source{owner->client};
     source.pull(m_mainDb, m_store, tenant("bigShop")["subscription"].get<QString>(), std::nullopt);
-    EXPECT_EQ(rowTexts(m_mainDb.connection(), "SELECT COUNT(*), COUNT(DISTINCT id) FROM customers "
-                                              "WHERE name = ?",
+    EXPECT_EQ(rowTexts(m_mainDb.connection(),
+                       "SELECT COUNT(*), COUNT(DISTINCT id) FROM customers "
+                       "WHERE name = ?",
                        {name}),
               QStringList({QStringLiteral("%1 %1").arg(customers)}));
 }
