@@ -297,20 +297,6 @@ export class RedisPlaces {
         return (await client.set(this.key('once', name), '1', 'PX', forMs, 'NX')) === 'OK';
     }
 
-    // Notes each [name, value] for `forMs`, for every process to read (noted()).
-    async note(entries, forMs) {
-        const client = await this.connection();
-        const batch = client.multi();
-        for (const [name, value] of entries) batch.set(this.key('note', name), value, 'PX', forMs);
-        await batch.exec();
-    }
-
-    // The values noted by these names, null where none is (or it lapsed).
-    async noted(names) {
-        const client = await this.connection();
-        return client.mget(...names.map((name) => this.key('note', name)));
-    }
-
     // Forgets the member of the set.
     async forget(set, member) {
         const client = await this.connection();

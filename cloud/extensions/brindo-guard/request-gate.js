@@ -25,7 +25,6 @@ import {
 } from '../../lib/app-requests.mjs';
 import { nestsDeeper, readBody } from '../../lib/input-bounds.mjs';
 import { checkReadPaths } from '../../lib/read-paths.mjs';
-import { sharedPlaces } from '../../lib/shared-places.mjs';
 import { roleOf } from '../../lib/tenancy.mjs';
 
 const byQuery = () =>
@@ -125,12 +124,8 @@ export async function judgeMessage(message, accountability, getSchema) {
 // The socket tells of a removal by the removed ids alone, to every subscriber of the collection
 // whatever their tenant. So each removed row's tenant is noted as it is removed (for a minute,
 // long enough for the news to go out), and a user of a tenant hears only of her tenant's rows.
-// Several processes note it where all of them read it too: the news of a removal another process
-// made goes out from every process with a socket subscribed.
 const NOTED_MS = 60_000;
 const removed = new Map(); // id -> { tenant, at }
-const shared = sharedPlaces();
-const sharedName = (id) => `removed:${id}`;
 
 export async function noteRemoved(collection, keys, { schema, database }) {
     const target = schema?.collections[collection];
@@ -144,26 +139,6 @@ export async function noteRemoved(collection, keys, { schema, database }) {
     }
     for (const row of rows)
         removed.set(String(row[target.primary]), { tenant: String(row.subscription), at: now });
-    if (shared && rows.length > 0) {
-        // Without the store, the other processes' subscribers do not hear of it; the removal
-        // itself goes on.
-        await shared.note(rows.map((row) => [sharedName(row[target.primary]), String(row.subscription)]), NOTED_MS)
-            .catch(() => {});
-    }
-}
-
-// The tenant of each removed id, null where none is noted.
-async function tenantsOfRemoved(ids) {
-    const now = Date.now();
-    const tenants = ids.map((id) => {
-        const noted = removed.get(String(id));
-        return noted && now - noted.at <= NOTED_MS ? noted.tenant : null;
-    });
-    const missing = ids.filter((_, i) => tenants[i] === null);
-    if (!shared || missing.length === 0) return tenants;
-    const found = await shared.noted(missing.map(sharedName)).catch(() => missing.map(() => null));
-    let next = 0;
-    return tenants.map((tenant) => tenant ?? found[next++] ?? null);
 }
 
 // Wraps a new socket client's sends. tenantOf(accountability) answers the user's tenant.
@@ -181,10 +156,13 @@ export function hearOwnRemovals(client, tenantOf) {
         }
         if (message.type !== 'subscription' || message.event !== 'delete') return send(data, ...rest);
         tenantOf(accountability).then(
-            async (tenant) => {
-                const all = [message.data].flat();
-                const tenants = await tenantsOfRemoved(all);
-                const ids = all.filter((_, i) => tenants[i] === tenant);
+            (tenant) => {
+                const now = Date.now();
+                const own = (id) => {
+                    const noted = removed.get(String(id));
+                    return noted?.tenant === tenant && now - noted.at <= NOTED_MS;
+                };
+                const ids = [message.data].flat().filter(own);
                 if (ids.length === 0) return;
                 const data = Array.isArray(message.data) ? ids : ids[0];
                 send(JSON.stringify({ ...message, data }), ...rest);
