@@ -183,6 +183,10 @@ export function judgeRequest(req, list = appRequests) {
         return { refusal: new InvalidQueryError({ reason: `"${extra[0]}" is not taken here` }) };
     if ('aggregate' in (req.query ?? {}) && !countOfIds(req.query.aggregate))
         return { refusal: new InvalidQueryError({ reason: 'Only a count of ids is taken' }) };
+    // The application counts in no order; a shop user's grouped count in one failed in the
+    // database (500) on PostgreSQL.
+    if ('aggregate' in (req.query ?? {}) && 'sort' in req.query)
+        return { refusal: new InvalidQueryError({ reason: 'A count takes no sort' }) };
     if (!limitAllowed(req.query?.limit, { every: true }))
         return { refusal: new InvalidQueryError({ reason: `A read asks for every row (-1) or at most ${MOST_ROWS_ASKED}` }) };
     if (!shapes[entry.body](req))

@@ -120,10 +120,17 @@ async function readerOf(collection, query, context) {
     };
 }
 
-// Whether `query` counts groups of rows in a way pages can add up: counts alone.
+// Whether `query` counts groups of rows in a way pages can add up: counts of named fields of
+// every row its filter takes, as the application asks for them. Any other count (of "*", which
+// the server answers flat, or searched, sorted or from an offset) is the server's own, in one
+// piece.
+const PAGED_COUNT = new Set(['aggregate', 'group', 'filter', 'limit']);
 export const countsGroups = (query) => {
     const aggregates = Object.keys(query.aggregate ?? {});
-    return Boolean(query.group?.length) && aggregates.length > 0 && aggregates.every((name) => name === 'count');
+    const counted = [query.aggregate?.count ?? []].flat();
+    return Boolean(query.group?.length) && aggregates.length === 1 && aggregates[0] === 'count' &&
+        counted.length > 0 && counted.every((field) => typeof field === 'string' && field !== '*') &&
+        Object.keys(query).every((key) => PAGED_COUNT.has(key));
 };
 
 // Adds each group of `rows` (the server's answer to a grouped count) into `groups`, a Map of the

@@ -2,7 +2,7 @@
 // (lib/shared-places.mjs): each class answers as the one-process class beside it does (same
 // limits, same answers), only asynchronously, and holds for all the processes together.
 
-import { FairTurns, LiveSessions, WaitedTooLong } from './sign-in-bounds.mjs';
+import { emailKey, FairTurns, LiveSessions, WaitedTooLong } from './sign-in-bounds.mjs';
 import { UserSockets } from './user-bounds.mjs';
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -72,11 +72,18 @@ export class SharedUserSockets extends UserSockets {
         const key = String(user);
         const known = this.sockets.get(socket);
         if (known) return known.user === key && (await this.leases.get(socket)) !== null;
+        if (this.gone(socket)) return false;
         // Known at once, so a second sign-in of the socket meanwhile waits for this one.
         this.sockets.set(socket, { user: key, pending: new Map() });
-        const place = this.store.take([[`sockets:${key}`, this.limits().perUser]]).catch(() => null);
+        const taking = this.store.take([[`sockets:${key}`, this.limits().perUser]]);
+        const place = taking.catch(() => null);
         this.leases.set(socket, place);
-        const lease = await place;
+        // A place the store could not count is no refusal: the caller answers it as unavailable.
+        const lease = await taking.catch((error) => {
+            if (this.sockets.get(socket)?.user === key) this.sockets.delete(socket);
+            if (this.leases.get(socket) === place) this.leases.delete(socket);
+            throw error;
+        });
         if (lease && this.sockets.get(socket)?.user === key) return true;
         lease?.give();
         if (this.sockets.get(socket)?.user === key) this.sockets.delete(socket);
@@ -84,6 +91,7 @@ export class SharedUserSockets extends UserSockets {
     }
 
     leave(socket) {
+        this.left.add(socket);
         const place = this.leases.get(socket);
         this.leases.delete(socket);
         this.sockets.delete(socket);
@@ -122,7 +130,7 @@ export class SharedSignInPlaces {
     }
 
     async enter(address, email) {
-        const pair = `${email}\n${address}`;
+        const pair = `${emailKey(email)}\n${address}`;
         if (await this.isTrusted(pair)) {
             const lease = await this.store.take([[`sign-ins-of-pair:${pair}`, this.limits().perTrusted]]);
             if (lease) return this.place(lease, { trusted: true, pair, address });

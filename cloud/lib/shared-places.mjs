@@ -21,6 +21,19 @@ import { randomUUID } from 'node:crypto';
 
 export const TTL_MS = 10_000;
 const POLL_MS = 250;
+// How long a command or a connection may take before the store counts as unreachable: a stalled
+// Redis fails its callers in moments (answered 503) instead of holding their requests.
+const COMMAND_MS = 2000;
+
+// The shared store did not answer: nothing can be counted now, and the caller is answered so.
+export class StoreUnavailable extends Error {
+    constructor(cause) {
+        super('the shared store does not answer', { cause });
+        this.name = 'StoreUnavailable';
+    }
+}
+
+const unavailable = (error) => (error instanceof StoreUnavailable ? error : new StoreUnavailable(error));
 
 // Drops a key's lapsed places (a zset of holders scored by when they lapse, a hash of weights).
 const CLEAN = `
@@ -207,10 +220,11 @@ export class RedisPlaces {
     async connection() {
         this.connecting ??= (async () => {
             const { default: Redis } = await import('ioredis');
+            const bounds = { lazyConnect: true, maxRetriesPerRequest: 2, commandTimeout: COMMAND_MS, connectTimeout: COMMAND_MS };
             const make = () => {
                 const client = this.options.url
-                    ? new Redis(this.options.url, { lazyConnect: true, maxRetriesPerRequest: 2 })
-                    : new Redis({ ...this.options, lazyConnect: true, maxRetriesPerRequest: 2 });
+                    ? new Redis(this.options.url, bounds)
+                    : new Redis({ ...this.options, ...bounds });
                 // A lost connection is tried again by the client; its commands fail meanwhile.
                 client.on('error', () => {});
                 return client;
@@ -242,14 +256,22 @@ export class RedisPlaces {
         return `${this.prefix}${kind}:${name}`;
     }
 
+    // Runs run(client); whatever fails on the way is the store's being unavailable.
+    async command(run) {
+        try {
+            return await run(await this.connection());
+        } catch (error) {
+            throw unavailable(error);
+        }
+    }
+
     // One place of each part ([key, limit, weight = 1]), all or none: a lease {give()} or null.
     // watched: callers may wait for its places (nextFreed), so giving one back tells them.
     async take(parts, { watched = false } = {}) {
-        const client = await this.connection();
         const id = randomUUID();
         const keys = parts.flatMap(([key]) => [this.key('h', key), this.key('w', key)]);
         const args = parts.flatMap(([, limit, weight = 1]) => [limit, weight]);
-        const taken = await client.brindoTAKE(keys.length, ...keys, id, this.ttlMs, ...args);
+        const taken = await this.command((client) => client.brindoTAKE(keys.length, ...keys, id, this.ttlMs, ...args));
         if (taken !== 1) return null;
         const holders = keys.filter((_, i) => i % 2 === 0);
         const renew = [...holders, ...keys.filter((_, i) => i % 2 === 1)];
@@ -277,47 +299,59 @@ export class RedisPlaces {
     // What the key holds now (the sum of its places' weights); of a line, its places running and
     // waiting.
     async count(key, { line = false } = {}) {
-        const client = await this.connection();
         if (line) {
             const [h, , qe] = this.lineKeys(key);
-            return client.brindoCOUNT(2, h, qe, 'line');
+            return this.command((client) => client.brindoCOUNT(2, h, qe, 'line'));
         }
-        return client.brindoCOUNT(2, this.key('h', key), this.key('w', key), 'places');
+        return this.command((client) => client.brindoCOUNT(2, this.key('h', key), this.key('w', key), 'places'));
     }
 
     // Remembers the member in the set, which keeps the newest `kept` of them for `forMs`.
     async remember(set, member, kept, forMs) {
-        const client = await this.connection();
-        await client.brindoREMEMBER(1, this.key('r', set), member, kept, forMs);
-    }
-
-    // Whether this is the first time `name` is asked for within `forMs` (by any process).
-    async once(name, forMs) {
-        const client = await this.connection();
-        return (await client.set(this.key('once', name), '1', 'PX', forMs, 'NX')) === 'OK';
+        await this.command((client) => client.brindoREMEMBER(1, this.key('r', set), member, kept, forMs));
     }
 
     // Forgets the member of the set.
     async forget(set, member) {
-        const client = await this.connection();
-        await client.zrem(this.key('r', set), member);
+        await this.command((client) => client.zrem(this.key('r', set), member));
+    }
+
+    // Claims the name for `forMs`: true unless it is claimed already (by any process).
+    async claim(name, forMs) {
+        return (await this.command((client) => client.set(this.key('c', name), '1', 'PX', forMs, 'NX'))) === 'OK';
+    }
+
+    // Notes each [name, value] for `forMs`, for every process to read with noted().
+    async note(entries, forMs) {
+        if (entries.length === 0) return;
+        await this.command((client) => {
+            const batch = client.multi();
+            for (const [name, value] of entries) batch.set(this.key('n', name), value, 'PX', forMs);
+            return batch.exec();
+        });
+    }
+
+    // The values noted by these names (null where none is, or it lapsed).
+    async noted(names) {
+        if (names.length === 0) return [];
+        return this.command((client) => client.mget(names.map((name) => this.key('n', name))));
     }
 
     // How long ago the member was remembered in the set (ms), or null.
     async sinceRemembered(set, member) {
-        const client = await this.connection();
-        const since = await client.brindoSINCE(1, this.key('r', set), member);
+        const since = await this.command((client) => client.brindoSINCE(1, this.key('r', set), member));
         return since < 0 ? null : since;
     }
 
     // A place in the key's line: null when refused, else {ready, waited, leave()}. `ready` resolves
-    // when the place runs (`waited`: not at once); leave() gives it up, running or waiting (more
-    // than once changes nothing).
+    // when the place runs (`waited`: not at once), or rejects (StoreUnavailable) when the store
+    // stops answering while it waits; leave() gives it up, running or waiting (more than once
+    // changes nothing).
     async enter(key, { limit, waiting = -1 }) {
-        const client = await this.connection();
         const id = randomUUID();
         const keys = this.lineKeys(key);
-        const answer = await client.brindoENTER(keys.length, ...keys, id, this.ttlMs, limit, waiting, 'new');
+        const answer = await this.command((client) =>
+            client.brindoENTER(keys.length, ...keys, id, this.ttlMs, limit, waiting, 'new'));
         if (answer === -1) return null;
         const entry = { id, key, limit, waiting, state: answer === 1 ? 'running' : 'waiting' };
         const [h, q, qe, seq] = keys;
@@ -326,8 +360,9 @@ export class RedisPlaces {
         if (entry.state === 'running') {
             ready = Promise.resolve();
         } else {
-            ready = new Promise((resolve) => {
+            ready = new Promise((resolve, reject) => {
                 entry.wake = resolve;
+                entry.fail = reject;
             });
             const line = this.lines.get(key) ?? [];
             line.push(entry);
@@ -397,8 +432,15 @@ export class RedisPlaces {
                 line.again = false;
                 await this.wakeOnce(key, line);
             } while (line.again);
-        } catch {
-            // Redis unreachable for now: the next poll asks again.
+        } catch (error) {
+            // Redis unreachable: the places waiting are answered so rather than held; what they
+            // took there lapses by itself.
+            for (const entry of [...line]) {
+                if (entry.state !== 'waiting') continue;
+                entry.state = 'failed';
+                this.dropWaiter(entry);
+                entry.fail(unavailable(error));
+            }
         } finally {
             line.waking = false;
         }
@@ -412,7 +454,16 @@ export class RedisPlaces {
             const ask = (mode) =>
                 client.brindoENTER(keys.length, ...keys, entry.id, this.ttlMs, entry.limit, -1, mode);
             let answer = await ask('again');
-            if (answer === -2) answer = await ask('new');
+            if (answer === -2) {
+                // Gone from the line: lapsed, or left meanwhile (its leave gave it back).
+                if (entry.state !== 'waiting') continue;
+                answer = await ask('new');
+                // Left while it joined again: given back once more, after that join.
+                if (entry.state !== 'waiting') {
+                    await client.brindoGIVE(3, ...keys.slice(0, 3), entry.id, this.channel, 2, `t:${key}`);
+                    continue;
+                }
+            }
             if (entry.state !== 'waiting') continue; // left meanwhile: its leave gave it back
             if (answer !== 1) break;
             entry.state = 'running';

@@ -54,6 +54,21 @@ export const TRUSTED_KEPT = 10_000;
 export const SESSIONS_FOR_MS = 7 * 24 * 60 * 60 * 1000;
 export const SESSIONS_KEPT = 100_000;
 
+// The longest e-mail address a mail can be sent to (RFC 5321's path less its brackets).
+export const EMAIL_AT_MOST = 254;
+const EMAIL_SHAPE = /^[^\s@\p{Cc}]{1,64}@[^\s@.\p{Cc}]+(\.[^\s@.\p{Cc}]+)+$/u;
+
+// Whether the text is an e-mail address a mail could be sent to.
+export function isEmailAddress(text) {
+    return typeof text === 'string' && text.length <= EMAIL_AT_MOST && EMAIL_SHAPE.test(text);
+}
+
+// What an e-mail is counted and remembered by: of one size whatever a caller sends, so no text
+// of a caller's choosing fills the memory or the shared store.
+export function emailKey(email) {
+    return createHash('sha256').update(String(email).toLowerCase()).digest('hex');
+}
+
 // A stranger that waited too long for its turn, or found no place in line.
 export class WaitedTooLong extends Error {}
 
@@ -306,7 +321,7 @@ export class SignInPlaces {
     // { trusted, leave(), succeeded() }. A pair that signed in lately goes in its own room, or,
     // that full, among the strangers. leave() may be called more than once.
     enter(address, email) {
-        const pair = `${email}\n${address}`;
+        const pair = `${emailKey(email)}\n${address}`;
         if (this.isTrusted(pair) && this.count(this.byPair, pair) < this.limits().perTrusted)
             return this.hold([this.byPair, pair], { trusted: true, pair });
         return this.stranger(address, pair);

@@ -119,6 +119,14 @@ export class UserSockets {
         this.users = new Map(); // user -> Set of sockets
         // socket -> { user, pending: Map(collection -> uid or null) }
         this.sockets = new WeakMap();
+        // Sockets that have closed: the server may still sign one in after (its sign-in was on
+        // its way), and a place taken then would never be given back.
+        this.left = new WeakSet();
+    }
+
+    // Whether the socket can no longer be counted: it left, or is closing.
+    gone(socket) {
+        return this.left.has(socket) || socket.readyState !== socket.OPEN;
     }
 
     // The user the socket is counted to, or undefined.
@@ -127,11 +135,13 @@ export class UserSockets {
     }
 
     // The socket signed in as `user`: false when it is another user's already, or when the user
-    // holds as many sockets already (the socket is then not counted and must be closed).
+    // holds as many sockets already (the socket is then not counted and must be closed), or when
+    // the socket has closed.
     join(socket, user) {
         const key = String(user);
         const known = this.sockets.get(socket);
         if (known) return known.user === key;
+        if (this.gone(socket)) return false;
         const held = this.users.get(key) ?? new Set();
         if (held.size >= this.limits().perUser) return false;
         held.add(socket);
@@ -141,6 +151,7 @@ export class UserSockets {
     }
 
     leave(socket) {
+        this.left.add(socket);
         const known = this.sockets.get(socket);
         if (!known) return;
         this.sockets.delete(socket);

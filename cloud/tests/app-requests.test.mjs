@@ -98,6 +98,8 @@ describe('the requests of the application, and nothing else', { skip }, () => {
         ['GET', '/items/Customers?alias[n]=name&fields=n'],
         ['GET', '/items/Orders?deep[customer][_limit]=1&fields=id'],
         ['GET', '/items/Orders?aggregate[sum]=total'],
+        ['GET', '/items/Customers?aggregate[count]=*&groupBy=phone&limit=-1'],
+        ['GET', '/items/Customers?aggregate[count]=id&groupBy=phone&sort=phone&limit=-1'],
         ['GET', '/items/PushDevices?fields=id'],
         ['GET', '/items/LoyaltyAccounts?fields=id'],
         ['PATCH', `/files/${fileId}`, { title: 'x' }],

@@ -150,6 +150,19 @@ describe('a large shop\'s reads', { skip }, () => {
         }
     });
 
+    // The application's count of every group, asked from an offset: the server's own answer.
+    // No order is asked for, so which groups it skips is the database's choice; how many is not.
+    test('a count of every group from an offset skips as many groups as the server\'s own', async () => {
+        const params = { 'aggregate[count]': 'id', 'groupBy[]': 'phone', limit: '-1', offset: '10' };
+        const own = await timedRead(owner.token, `/items/Customers?${query({ ...params, filter: named })}`);
+        assert.equal(own.status, 200, own.text.slice(0, 300));
+        const whole = await timedRead(server.token, `/items/Customers?${query({
+            ...params, filter: { _and: [{ subscription: { _eq: shop } }, named] },
+        })}`);
+        assert.equal(JSON.parse(own.text).data.length, JSON.parse(whole.text).data.length);
+        assert.equal(JSON.parse(whole.text).data.length, CUSTOMERS - 10);
+    });
+
     // A shop's costly reads take turns: one sent while two full reads of the shop wait or run is
     // answered after the last of them.
     test('a count of every group and a search take the shop\'s turn', async () => {

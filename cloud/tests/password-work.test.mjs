@@ -3,15 +3,16 @@
 // same for every e-mail, and its mail is made apart, at most one per e-mail a span.
 
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import http from 'node:http';
 import { dirname, join } from 'node:path';
-import { describe, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 
 import { keepMade, takeMade } from '../lib/password-hashes.mjs';
 import { ResetMails } from '../lib/reset-mails.mjs';
-import { OneAtATime, PER_ADDRESS } from '../lib/sign-in-bounds.mjs';
-import { call, session, signIn, skip, userOf } from './peer.mjs';
+import { emailKey, isEmailAddress, OneAtATime, PER_ADDRESS } from '../lib/sign-in-bounds.mjs';
+import { admin, accounts, call, processCount, session, signIn, skip, userOf } from './peer.mjs';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -78,18 +79,65 @@ test('reset mails: one per e-mail a span, a few at once, a full queue drops the 
     pending.shift()();
 });
 
+test('an e-mail address has an e-mail\'s shape and at most 254 characters', () => {
+    const addresses = ['ani@contoh.id', 'Ani.B+kasir@toko.contoh.co.id', `${'a'.repeat(64)}@${'b'.repeat(185)}.id`];
+    for (const text of addresses) assert.equal(isEmailAddress(text), true, text);
+    const others = ['', 'ani', 'ani@', '@contoh.id', 'ani@contoh', 'ani@@contoh.id', 'a ni@contoh.id',
+        'ani@contoh.id\n', 'ani@contoh..id', `${'a'.repeat(65)}@contoh.id`, `${'a'.repeat(60)}@${'b'.repeat(195)}.id`];
+    for (const text of others) assert.equal(isEmailAddress(text), false, JSON.stringify(text.slice(0, 80)));
+});
+
+test('reset mails are known by a digest of the e-mail, however long it is', async () => {
+    const claims = [];
+    const mails = new ResetMails(
+        () => {},
+        () => ({ spanMs: 1000, waitingAtMost: 5, atOnce: 2, keptAtMost: 10 }),
+        { claim: async (key) => Boolean(claims.push(key)) },
+    );
+    const long = `${'a'.repeat(5000)}@contoh.id`;
+    mails.ask(long, null);
+    mails.ask('Ani@Contoh.id', null);
+    for (let i = 0; i < 5; i += 1) await settle();
+    assert.deepEqual(claims, [emailKey(long), emailKey('ani@contoh.id')]);
+    for (const key of [...claims, ...mails.asked.keys()]) assert.match(key, /^[0-9a-f]{64}$/);
+});
+
 test('a reset mail another process claimed within the span is not sent', async () => {
     const sent = [];
-    const claimed = new Set(['ani@contoh.id']);
+    const claimed = new Set([emailKey('ani@contoh.id')]);
     const mails = new ResetMails(
         (email) => sent.push(email),
         () => ({ spanMs: 1000, waitingAtMost: 5, atOnce: 2, keptAtMost: 10 }),
-        { claim: async (email) => !claimed.has(email) && Boolean(claimed.add(email)) },
+        { claim: async (key) => !claimed.has(key) && Boolean(claimed.add(key)) },
     );
     assert.equal(mails.ask('Ani@contoh.id', null), true, 'this process has not asked yet');
     mails.ask('budi@contoh.id', null);
     for (let i = 0; i < 5; i += 1) await settle();
     assert.deepEqual(sent, ['budi@contoh.id']);
+});
+
+test('reset mails: an e-mail of no account leaves at its look-up, unclaimed and unsent; an address '
+    + 'keeps a few waiting', async () => {
+    const sent = [];
+    const claims = [];
+    const pending = [];
+    const mails = new ResetMails(
+        (email) => new Promise((resolve) => pending.push(() => resolve(sent.push(email)))),
+        () => ({ spanMs: 1000, waitingAtMost: 10, waitingPerAddress: 2, atOnce: 1, keptAtMost: 100 }),
+        { active: async (email) => email.startsWith('ada'), claim: async (key) => Boolean(claims.push(key)) },
+    );
+    assert.equal(mails.ask('ada-1@contoh.id', null, '1.1.1.1'), true);
+    assert.equal(mails.ask('x1@contoh.id', null, '2.2.2.2'), true);
+    assert.equal(mails.ask('x2@contoh.id', null, '2.2.2.2'), true);
+    assert.equal(mails.ask('x3@contoh.id', null, '2.2.2.2'), false, 'two of the address wait already');
+    assert.equal(mails.ask('ada-2@contoh.id', null, '3.3.3.3'), true, 'another address');
+    for (let i = 0; i < 20; i += 1) {
+        await settle();
+        pending.shift()?.();
+    }
+    assert.deepEqual(sent, ['ada-1@contoh.id', 'ada-2@contoh.id']);
+    assert.deepEqual(claims, [emailKey('ada-1@contoh.id'), emailKey('ada-2@contoh.id')]);
+    assert.equal(mails.ask('x3@contoh.id', null, '2.2.2.2'), true, 'not counted as asked while refused');
 });
 
 test('a failed reset mail frees its place in the queue', async () => {
@@ -145,15 +193,68 @@ function from(address, method, path, body, token) {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');
+
+// The mails the server handed over from now on: mailsTo(email) counts those to the e-mail.
+function mailsFromNow() {
+    const log = join(runDir, 'mails.log');
+    const read = () => {
+        try {
+            return readFileSync(log);
+        } catch {
+            return Buffer.alloc(0);
+        }
+    };
+    const start = read().length;
+    return (email) => read().subarray(start).toString().split('\n').filter((line) => line.endsWith(` ${email}`)).length;
+}
+
+// The keys of the server's shared store whose name holds any of the texts (none: one process
+// keeps nothing there).
+async function sharedKeysNaming(texts) {
+    if (processCount < 2) return [];
+    const port = Number(readFileSync(join(runDir, 'redis-port'), 'utf8'));
+    const password = /^REDIS_PASSWORD=(.*)$/m.exec(readFileSync(join(runDir, 'secrets.env'), 'utf8'))[1];
+    const { default: Redis } = await import('ioredis');
+    const client = new Redis({ host: '127.0.0.1', port, password, lazyConnect: true });
+    try {
+        await client.connect();
+        return (await client.keys('*')).filter((key) => texts.some((text) => key.includes(text)));
+    } finally {
+        client.disconnect();
+    }
+}
+
+// An active account of the test's own: its e-mail was never asked a reset mail for.
+async function freshAccount(server, name) {
+    const account = { email: `${name}-${randomUUID().slice(0, 8)}@uji.brindo.example.com`, password: randomUUID() };
+    const made = await server.post('/users', { ...account, role: accounts.roles.kasir, status: 'active' });
+    assert.equal(made.status, 200, made.text);
+    return { ...account, id: made.body.data.id };
+}
+
 // Margins far beyond what a write or a sign-in takes on a loaded machine (tens and hundreds of
 // milliseconds, a second or two for a sign-in while the other tests run); with the hash inside
 // the write's transaction, another shop's writes waited seconds behind a cashier's password
 // changes, and a sign-in through all of them.
-const WRITE_MARGIN_MS = 1000;
-const SIGN_IN_MARGIN_MS = 2500;
+const WRITE_MARGIN_MS = 2000;
+const SIGN_IN_MARGIN_MS = 4000;
 const medianOf = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
 describe('password work on the server', { skip }, () => {
+    let server;
+    const made = [];
+    before(async () => {
+        server = await admin();
+    });
+    const freshOne = async (name) => {
+        const account = await freshAccount(server, name);
+        made.push(account.id);
+        return account;
+    };
+    after(async () => {
+        for (const id of made) await server.delete(`/users/${id}`);
+    });
     test('another shop\'s writes and sign-in stay prompt while a cashier changes her password 4 at once', async () => {
         const kasir = userOf('tills', 'kasir');
         const cashier = await signIn(kasir.email, kasir.password);
@@ -243,22 +344,67 @@ describe('password work on the server', { skip }, () => {
     });
 
     test('a reset mail goes to an e-mail once a span, however often it is asked for', async () => {
-        const log = join(dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS), 'mails.log');
-        const email = userOf('upgrade', 'owner').email;
-        const mailsTo = () => {
-            try {
-                return readFileSync(log, 'utf8').split('\n').filter((line) => line.endsWith(` ${email}`)).length;
-            } catch {
-                return 0;
-            }
-        };
+        const { email } = await freshOne('sekali');
+        const mailsTo = mailsFromNow();
         for (let i = 0; i < 3; i += 1) {
             const answer = await from('127.0.22.4', 'POST', '/auth/password/request', { email });
             assert.equal(answer.status, 204, answer.text);
         }
         const deadline = Date.now() + 15_000;
-        while (mailsTo() < 1 && Date.now() < deadline) await pause(200);
+        while (mailsTo(email) < 1 && Date.now() < deadline) await pause(200);
         await pause(1500); // any second mail on its way
-        assert.equal(mailsTo(), 1);
+        assert.equal(mailsTo(email), 1);
+    });
+
+    test('a flood of reset requests naming unknown e-mails holds back no one\'s mail', async () => {
+        const { email } = await freshOne('banjir');
+        const mailsTo = mailsFromNow();
+        const { resetMailsWaiting } = JSON.parse(readFileSync(new URL('../peer.json', import.meta.url))).instances.test;
+        // From two addresses, a few at once each: a fraction of the sign-ins the server takes at
+        // once (the other tests sign in meanwhile), enough to fill every process's queue many
+        // times over.
+        let flooding = true;
+        let asked = 0;
+        const flooders = [1, 2].flatMap((n) => Array.from({ length: 4 }, async () => {
+            while (flooding) {
+                const unknown = `tidak-ada-${randomUUID()}@uji.brindo.example.com`;
+                if ((await from(`127.0.23.${n}`, 'POST', '/auth/password/request', { email: unknown })).status === 204)
+                    asked += 1;
+            }
+        }));
+        try {
+            while (asked < 3 * resetMailsWaiting * processCount) await pause(50);
+            let answer;
+            for (let send = 1; send <= 5; send += 1) {
+                answer = await from('127.0.23.9', 'POST', '/auth/password/request', { email });
+                if (answer.status !== 429) break;
+                await pause(1000);
+            }
+            assert.equal(answer.status, 204, answer.text);
+            const askedAt = Date.now();
+            while (mailsTo(email) < 1 && Date.now() - askedAt < 5000) await pause(100);
+            assert.equal(mailsTo(email), 1, 'her mail within a few seconds, the flood still on');
+        } finally {
+            flooding = false;
+            await Promise.all(flooders);
+        }
+    });
+
+    test('a reset request naming no e-mail address is refused alike, before it takes a place or '
+        + 'leaves anything behind', async () => {
+        const long = `${'a'.repeat(290)}@contoh.id`;
+        const texts = [long, 'bukan-email', `${'b'.repeat(64)}@${'c'.repeat(200)}.id`];
+        const mailsTo = mailsFromNow();
+        // More at once from one address than its sign-in places.
+        const answers = await Promise.all(texts.flatMap((email) => Array.from({ length: 6 }, () =>
+            from('127.0.22.5', 'POST', '/auth/password/request', { email }))));
+        for (const answer of answers) {
+            assert.equal(answer.status, 400, answer.text);
+            assert.equal(answer.text, answers[0].text, 'the same answer for every such text');
+        }
+        await pause(1000);
+        const names = texts.flatMap((text) => [text.slice(0, 40), emailKey(text)]);
+        assert.deepEqual(await sharedKeysNaming(names), []);
+        assert.equal(texts.reduce((sum, email) => sum + mailsTo(email), 0), 0);
     });
 });

@@ -52,14 +52,15 @@ export async function call(token, method, path, body, headers = {}, { timeoutMs 
 }
 
 // Signs in as the application does: a sign-in answered 429 (the address's or the server's
-// sign-ins are busy) is sent again after the wait its Retry-After asks, a few times.
+// sign-ins are busy) is sent again after the wait its Retry-After asks, for up to 30 s.
 export async function signIn(email, password) {
+    const givingUpAt = Date.now() + 30_000;
     let answer;
-    for (let send = 1; send <= 5; send += 1) {
+    for (;;) {
         answer = await call(null, 'POST', '/auth/login', { email, password });
-        if (answer.status !== 429) break;
-        const wait = Number(answer.headers.get('retry-after')) || 1;
-        await new Promise((resolve) => setTimeout(resolve, wait * 1000));
+        const wait = (Number(answer.headers.get('retry-after')) || 1) * 1000;
+        if (answer.status !== 429 || Date.now() + wait > givingUpAt) break;
+        await new Promise((resolve) => setTimeout(resolve, wait));
     }
     if (answer.status !== 200)
         throw new Error(`sign-in of ${email}: ${answer.status} ${answer.text}`);

@@ -14,8 +14,11 @@ import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { CHECKS_AT_ONCE } from '../lib/sign-in-bounds.mjs';
 import { serverDatabase } from './big-shop.mjs';
-import { baseUrl, processCount, session, signIn, skip, tenant, until, userOf } from './peer.mjs';
+import {
+    accounts, admin, baseUrl, processCount, session, signIn, skip, tenant, uniqueText, until, userOf,
+} from './peer.mjs';
 
 const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');
 const cloudPeer = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'scripts', 'cloud-peer');
@@ -38,7 +41,7 @@ async function send(url, token, method, path, body) {
     try {
         const response = await fetch(url + path, {
             method,
-            headers: { Authorization: `Bearer ${token}`, ...(body ? { 'Content-Type': 'application/json' } : {}) },
+            headers: { ...(token ? { Authorization: `Bearer ${token}` } : {}), ...(body ? { 'Content-Type': 'application/json' } : {}) },
             body: body ? JSON.stringify(body) : undefined,
             signal: AbortSignal.timeout(60000),
         });
@@ -60,8 +63,8 @@ async function healthy(i) {
 }
 
 // A till as the application keeps it: one socket, signed in with its access token and subscribed
-// to its tenant's orders; when the socket is lost it opens another through the proxy 2 s later.
-// `first` is where its first socket goes.
+// to its tenant's orders (to every order its rights show, for no tenant given); when the socket is
+// lost it opens another through the proxy 2 s later. `first` is where its first socket goes.
 async function till(token, subscription, first) {
     const { default: WebSocket } = await import('ws');
     const heard = []; // {id, at}
@@ -78,7 +81,8 @@ async function till(token, subscription, first) {
         socket.on('message', (data) => {
             const message = JSON.parse(String(data));
             if (message.type === 'auth' && message.status === 'ok') {
-                const query = { filter: { subscription: { _eq: subscription } }, fields: ['id'], limit: 1 };
+                const filter = subscription ? { filter: { subscription: { _eq: subscription } } } : {};
+                const query = { ...filter, fields: ['id'], limit: 1 };
                 socket.send(JSON.stringify({ type: 'subscribe', collection: 'Orders', uid: 'Orders', query }));
             } else if (message.type === 'ping') {
                 socket.send(JSON.stringify({ type: 'pong' }));
@@ -152,6 +156,156 @@ test('a change written through one process reaches a till on another within a se
     } finally {
         listening.stop();
     }
+});
+
+test('a removal through one process reaches its shop\'s till on another, and no other shop\'s', { skip: several }, async () => {
+    const shop = tenant('tills');
+    const owner = await signIn(userOf('tills', 'owner').email, userOf('tills', 'owner').password);
+    const kasir = await signIn(userOf('tills', 'kasir').email, userOf('tills', 'kasir').password);
+    const stranger = await signIn(userOf('other', 'owner').email, userOf('other', 'owner').password);
+    const listening = await till(kasir, shop.subscription, processUrl(1));
+    const elsewhere = await till(stranger, tenant('other').subscription, processUrl(1));
+    try {
+        const written = await send(processUrl(2), owner, 'POST', '/items/Orders', { status: 'Saved', branch: shop.branch });
+        assert.equal(written.status, 200, written.text);
+        const id = written.body.data.id;
+        await until(() => listening.heardOf(id), `told of order ${id}`, 10000, 10);
+        const removed = await send(processUrl(2), owner, 'DELETE', `/items/Orders/${id}`);
+        assert.equal(removed.status, 204, removed.text);
+        await until(() => listening.heard.filter((event) => event.id === id).length === 2, `told of its removal`, 10000, 10);
+        await pause(500);
+        assert.equal(elsewhere.heardOf(id), undefined);
+    } finally {
+        listening.stop();
+        elsewhere.stop();
+    }
+});
+
+test('a removal written through one process reaches a till of its shop on another, and no other shop\'s', { skip: several }, async () => {
+    const shop = tenant('tills');
+    const owner = await signIn(userOf('tills', 'owner').email, userOf('tills', 'owner').password);
+    const kasir = await signIn(userOf('tills', 'kasir').email, userOf('tills', 'kasir').password);
+    const other = await signIn(userOf('other', 'owner').email, userOf('other', 'owner').password);
+    const listening = await till(kasir, shop.subscription, processUrl(1));
+    try {
+        const removed = async (token, branch) => {
+            const written = await send(processUrl(2), token, 'POST', '/items/Orders', { status: 'Saved', branch });
+            assert.equal(written.status, 200, written.text);
+            const gone = await send(processUrl(2), token, 'DELETE', `/items/Orders/${written.body.data.id}`);
+            assert.equal(gone.status, 204, gone.text);
+            return written.body.data.id;
+        };
+        const theirs = await removed(other, tenant('other').branch);
+        const mine = await removed(owner, shop.branch);
+        // Told of its creation, then of its removal.
+        await until(() => listening.heard.filter((event) => event.id === mine).length >= 2, `told of the removal of ${mine}`, 10000, 10);
+        assert.equal(listening.heardOf(theirs), undefined);
+    } finally {
+        listening.stop();
+    }
+});
+
+test('a user moved to another shop through one process hears of that shop\'s changes on another at once', { skip: several }, async () => {
+    const [from, to] = [tenant('tills'), tenant('other')];
+    const server = await admin();
+    const account = { email: `${uniqueText('pindah')}@uji.brindo.example.com`, password: uniqueText('sandi') };
+    const made = await send(processUrl(2), server.token, 'POST', '/users', {
+        ...account, role: accounts.roles.owner, subscription: from.subscription, status: 'active',
+    });
+    assert.equal(made.status, 200, made.text);
+    const listening = await till(await signIn(account.email, account.password), null, processUrl(1));
+    try {
+        const write = async (shop) => {
+            const written = await send(processUrl(2), server.token, 'POST', '/items/Orders', {
+                status: 'Saved', branch: shop.branch, subscription: shop.subscription,
+            });
+            assert.equal(written.status, 200, written.text);
+            return written.body.data.id;
+        };
+        // Her process knows her shop once it has told her of its change.
+        const before = await write(from);
+        await until(() => listening.heardOf(before), 'told of her first shop\'s order', 10000, 10);
+        const moved = await send(processUrl(2), server.token, 'PATCH', `/users/${made.body.data.id}`, {
+            subscription: to.subscription,
+        });
+        assert.equal(moved.status, 200, moved.text);
+        const after = await write(to);
+        await until(() => listening.heardOf(after), 'told of her new shop\'s order', 5000, 10);
+    } finally {
+        listening.stop();
+        await send(processUrl(2), server.token, 'DELETE', `/users/${made.body.data.id}`);
+    }
+});
+
+// The Redis the processes share, as the test server's settings name it.
+async function sharedStore() {
+    const { default: Redis } = await import('ioredis');
+    const password = /^REDIS_PASSWORD=(.*)$/m.exec(readFileSync(join(runDir, 'secrets.env'), 'utf8'))[1];
+    const port = Number(readFileSync(join(runDir, 'redis-port'), 'utf8'));
+    return new Redis({ host: '127.0.0.1', port, password, lazyConnect: true });
+}
+
+test('password changes sent to every process run one at a time in the whole server', { skip: several }, async () => {
+    const store = await sharedStore();
+    await store.connect();
+    const changers = [[userOf('tills', 'kasir'), 1], [userOf('tills', 'owner'), 2]];
+    const tokens = await Promise.all(changers.map(([user]) => signIn(user.email, user.password)));
+    let changing = true;
+    const answers = [];
+    const changes = changers.flatMap(([user, i], n) => [0, 1].map(async () => {
+        while (changing)
+            answers.push(await send(processUrl(i), tokens[n], 'PATCH', '/users/me', { password: user.password }));
+    }));
+    // The password checks running in the whole server, as their shared count holds them.
+    let most = 0;
+    const until = Date.now() + 4000;
+    try {
+        while (Date.now() < until) {
+            most = Math.max(most, await store.zcard('brindo:places:h:password-checks'));
+            await pause(2);
+        }
+    } finally {
+        changing = false;
+        await Promise.all(changes);
+        store.disconnect();
+    }
+    assert.ok(answers.filter((a) => a.status === 200).length > 2, 'her password changes went through');
+    assert.deepEqual(answers.filter((a) => a.status !== 200 && a.status !== 429).map((a) => a.text), []);
+    // One change at a time leaves the other checks to sign-ins.
+    assert.ok(most < CHECKS_AT_ONCE, `${most} password changes were checked at once`);
+});
+
+test('while the shared store does not answer, requests and sign-ins are answered, not held', { skip: several }, async () => {
+    const owner = userOf('tills', 'owner');
+    const token = await signIn(owner.email, owner.password);
+    const redis = Number(readFileSync(join(runDir, 'redis.pid'), 'utf8'));
+    // Short of the supervisor's three unanswered checks, which would start it again.
+    process.kill(redis, 'SIGSTOP');
+    let answers;
+    try {
+        await pause(300);
+        const timed = async (what, sent) => {
+            const at = Date.now();
+            const answer = await sent;
+            return { what, status: answer.status, ms: Date.now() - at };
+        };
+        answers = await Promise.all([
+            timed('read', send(processUrl(1), token, 'GET', '/items/Customers?limit=1&fields=id')),
+            timed('sign-in', send(processUrl(2), null, 'POST', '/auth/login', { email: owner.email, password: owner.password })),
+        ]);
+    } finally {
+        try {
+            process.kill(redis, 'SIGCONT');
+        } catch {
+            // started again by its supervisor meanwhile
+        }
+    }
+    for (const { what, status, ms } of answers) {
+        assert.equal(status, 503, `${what}: answered ${status}`);
+        assert.ok(ms < 8000, `${what}: answered ${status} after ${ms} ms`);
+    }
+    await until(async () => (await send(baseUrl, token, 'GET', '/items/Customers?limit=1&fields=id')).status === 200,
+        'served again', 30000, 250);
 });
 
 test('a till whose process dies moves to another and hears every change from then on', { skip: several }, async () => {

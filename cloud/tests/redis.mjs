@@ -29,7 +29,7 @@ const freePort = () => new Promise((resolve, reject) => {
     });
 });
 
-// Answers {url, stop()}: url is redis://:password@127.0.0.1:port.
+// Answers {url, pid, stop()}: url is redis://:password@127.0.0.1:port.
 export async function startRedis() {
     const dir = mkdtempSync(join(tmpdir(), 'brindo-redis-'));
     const password = randomBytes(18).toString('base64url');
@@ -57,6 +57,7 @@ export async function startRedis() {
     });
     return {
         url: `redis://:${password}@127.0.0.1:${port}`,
+        pid: child.pid,
         async stop() {
             if (child.exitCode === null) {
                 const exited = new Promise((resolve) => child.once('exit', resolve));

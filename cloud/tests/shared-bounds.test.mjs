@@ -19,7 +19,7 @@ import {
     SharedUserRequests,
     SharedUserSockets,
 } from '../lib/shared-bounds.mjs';
-import { RedisPlaces } from '../lib/shared-places.mjs';
+import { RedisPlaces, StoreUnavailable } from '../lib/shared-places.mjs';
 import { FairTurns, LiveSessions, SignInPlaces, WaitedTooLong } from '../lib/sign-in-bounds.mjs';
 import { TenantTurns } from '../lib/tenant-turns.mjs';
 import { KeyCounts, UploadReservations, UserRequests, UserSockets } from '../lib/user-bounds.mjs';
@@ -179,6 +179,13 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
                 s1.bound.leave(s1);
                 await until(async () => join(s4, 'u'), 'the place a closed socket left');
                 for (const socket of sockets) socket.bound.leave(socket);
+                // The server may sign in a socket that has closed meanwhile: it takes no place.
+                assert.equal(await join(s1, 'u'), false, 'a socket that left');
+                const closed = { bound: next(), readyState: 3, OPEN: 1 };
+                assert.equal(await join(closed, 'u'), false, 'a closed socket');
+                const [s5, s6] = [{}, {}].map(() => ({ bound: next() }));
+                await until(async () => (await join(s5, 'u')) && join(s6, 'u'), 'her places free');
+                for (const socket of [s5, s6]) socket.bound.leave(socket);
             });
 
             test('an address\'s unsigned sockets and a tenant\'s uploads on their way are counted', async () => {
@@ -325,6 +332,82 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
         });
     }
 
+    test('a sign-in\'s places take keys of one size however long its e-mail is', async () => {
+        const limits = () => ({
+            perAddress: 2, perEmail: 2, perTrusted: 1, allAtOnce: 5, trustedForMs: 60_000, trustedKept: 2,
+        });
+        const [store] = storesOf(1);
+        const memory = new SignInPlaces(limits);
+        const email = `${'a'.repeat(10_000)}@contoh.id`;
+        const shared = await new SharedSignInPlaces(limits, store).enter('1.1.1.1', email);
+        await shared.succeeded();
+        const inMemory = memory.enter('1.1.1.1', email);
+        inMemory.succeeded();
+        const client = await store.connection();
+        const keys = await client.keys(`${store.prefix}*`);
+        assert.ok(keys.length > 0);
+        for (const key of keys) assert.ok(key.length < store.prefix.length + 100, key.slice(0, 100));
+        const members = await client.zrange(store.key('r', 'signed-in'), 0, -1);
+        for (const member of members) assert.ok(member.length < 100, member.slice(0, 100));
+        for (const key of [...memory.byPair.keys(), ...memory.trusted.keys()]) assert.ok(key.length < 100, key.slice(0, 100));
+        await shared.leave();
+        inMemory.leave();
+    });
+
+    test('a store that stops answering is answered as unavailable within moments, a place waiting in '
+        + 'its line too', async () => {
+        const stalled = await startRedis();
+        const store = new RedisPlaces({ url: stalled.url }, { prefix: 'stalled:', pollMs: 50 });
+        let stopped = false;
+        try {
+            const first = await store.enter('k', { limit: 1 });
+            const second = await store.enter('k', { limit: 1 });
+            assert.equal(second.waited, true);
+            second.ready.catch(() => {});
+            process.kill(stalled.pid, 'SIGSTOP');
+            stopped = true;
+            // Generous for a loaded machine; without a bound each waits for good.
+            await within(assert.rejects(store.take([['x', 1]]), StoreUnavailable), 5000);
+            await within(assert.rejects(second.ready, StoreUnavailable), 5000);
+            const sockets = new SharedUserSockets(() => ({ perUser: 1 }), store);
+            await within(assert.rejects(sockets.join({}, 'u'), StoreUnavailable), 5000, 'a socket\'s sign-in: not one too many');
+            first.leave();
+            second.leave();
+        } finally {
+            if (stopped) process.kill(stalled.pid, 'SIGCONT');
+            await store.close();
+            await stalled.stop();
+        }
+    });
+
+    test('a place that leaves its line while it is asked for again stays out of it', async () => {
+        const [store] = storesOf(1);
+        const first = await store.enter('k', { limit: 1 });
+        const second = await store.enter('k', { limit: 1 });
+        const client = await store.connection();
+        const enter = client.brindoENTER;
+        let left = false;
+        let looked = false;
+        // It leaves (and its place is given back) just as the next look finds it gone.
+        client.brindoENTER = async function (...args) {
+            if (args.at(-1) !== 'again' || left) return enter.apply(this, args);
+            left = true;
+            second.leave();
+            await settle();
+            const answer = await enter.apply(this, args);
+            looked = true;
+            return answer;
+        };
+        try {
+            // Whatever follows the look is sent before the count, on the same connection.
+            await until(() => looked, 'asked for again');
+            assert.equal(await store.count('k', { line: true }), 1, 'the running place alone');
+        } finally {
+            client.brindoENTER = enter;
+            first.leave();
+        }
+    });
+
     // A process holding places: its user's requests (running and waiting), a socket, an upload
     // and a tenant's turn; it renews them while it lives, then is killed.
     test('a process killed while holding places leaves nothing taken for longer than their life', async () => {
@@ -373,10 +456,10 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
     });
 });
 
-function within(promise, ms) {
+function within(promise, ms, what = '') {
     let timer;
     const late = new Promise((_, reject) => {
-        timer = setTimeout(() => reject(new Error('no answer in time')), ms);
+        timer = setTimeout(() => reject(new Error(`no answer in time ${what}`)), ms);
     });
     return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }

@@ -4,8 +4,9 @@
 // Each bound is tested as a bound (what the next request gets), not by how long anything takes.
 
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { request as httpRequest } from 'node:http';
+import { dirname, join } from 'node:path';
 import { before, describe, test } from 'node:test';
 
 import bytes from 'bytes';
@@ -87,6 +88,13 @@ function upload(token, { title, size, declared = true }) {
         },
         destroy: () => req.destroy(),
     };
+}
+
+// What the test server's supervisor noted of its processes' restarts (empty while none was).
+function restartsNoted() {
+    const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');
+    return readdirSync(runDir).filter((name) => /^restarts(-[0-9]+)?$/.test(name)).sort()
+        .map((name) => `${name}: ${readFileSync(join(runDir, name), 'utf8')}`).join('');
 }
 
 // An upload as the application sends it (a FormData of one file): an archive, or for a
@@ -186,11 +194,12 @@ async function socketOf(token) {
 }
 
 // A socket of `token` once the server has a place for it: sockets closed a moment ago hold theirs
-// until the server has seen them close.
+// until the server has seen them close (and those refused meanwhile may fill the address's
+// sockets waiting to sign in).
 async function placedSocketOf(token) {
     let socket;
     await until(async () => {
-        socket = await socketOf(token);
+        socket = await socketOf(token).catch((error) => ({ refusal: error.message }));
         return socket.refusal === undefined;
     }, 'a place for a socket');
     return socket;
@@ -313,6 +322,10 @@ test('a user\'s sockets and a socket\'s subscriptions are counted', () => {
     sockets.leave(s2);
     sockets.leave(s4);
     assert.equal(sockets.users.has('u'), false, 'a user of no socket is forgotten');
+    // The server may sign in a socket that has closed meanwhile: it takes no place.
+    assert.equal(sockets.join(s1, 'u'), false, 'a socket that left');
+    assert.equal(sockets.join({ readyState: 3, OPEN: 1 }, 'u'), false, 'a closed socket');
+    assert.equal(sockets.users.has('u'), false, 'nothing counted to her');
 
     // held: the uids under which the server holds the socket's subscriptions to the collection.
     assert.equal(sockets.subscribing(s1, 'Orders', 'o', []), null, 'a socket not counted subscribes to nothing');
@@ -505,6 +518,34 @@ describe('one user\'s share of the server', { skip }, () => {
         }
     });
 
+    // A till's socket may drop while the server reads its sign-in: the server signs it in after
+    // it has closed, and that counts it no more than any closed socket.
+    test('sockets dropped while they sign in leave their user her places', async () => {
+        const url = `${baseUrl.replace(/^http/, 'ws')}/websocket`;
+        const message = JSON.stringify({ type: 'auth', access_token: kasir.token });
+        for (let i = 0; i < 20 * SOCKETS_PER_USER; i += 1) {
+            let socket;
+            // Past an address's sockets waiting to sign in, it tries again, as a till does.
+            await until(() => {
+                socket = new WebSocket(url);
+                socket.on('error', () => {});
+                return new Promise((resolve) => {
+                    socket.once('open', () => resolve(true));
+                    socket.once('error', () => resolve(false));
+                });
+            }, 'a socket open', 30000, 500);
+            socket.send(message);
+            // Each drop comes a little later after its sign-in than the one before, up to 8 ms
+            // (spun: a timer waits a millisecond at least), so some come while the server reads
+            // the sign-in.
+            const dropAt = performance.now() + (i % 40) * 0.2;
+            while (performance.now() < dropAt);
+            socket.terminate();
+        }
+        const socket = await placedSocketOf(kasir.token);
+        socket.close();
+    });
+
     test('a socket signs in by its access token alone, and stays its first user\'s', async () => {
         const { email, password } = kasir.user;
         const signIn = await call(null, 'POST', '/auth/login', { email, password });
@@ -626,6 +667,25 @@ describe('one user\'s share of the server', { skip }, () => {
         await until(async () => (await titled(owner, title)).length === 1, 'the cut upload running');
         cut.destroy();
         await until(async () => (await titled(owner, title)).length === 0, 'the cut upload gone');
+
+        // Uploads cut off at every step of their reading, many at once, end no process of the
+        // server: every other shop's requests on it would go with it.
+        const restarts = restartsNoted();
+        const cuts = [];
+        for (const bytesSent of [0, 1, 64 * 1024, MiB]) {
+            for (let i = 0; i < 6; i += 1) {
+                const cutAt = upload(owner.token, { title: uniqueText('putus'), size: 4 * MiB });
+                cuts.push((async () => {
+                    await cutAt.send(bytesSent);
+                    await new Promise((resolve) => setTimeout(resolve, i * 15));
+                    cutAt.destroy();
+                })());
+            }
+        }
+        await Promise.all(cuts);
+        await new Promise((resolve) => setTimeout(resolve, 2000));
+        assert.equal((await owner.get('/items/Customers?limit=1&fields=id')).status, 200);
+        assert.equal(restartsNoted(), restarts, 'a process of the server ended');
 
         // The shop's storage: what is stored and what is on its way count.
         const room = STORAGE - LARGEST;

@@ -34,6 +34,7 @@
 //   message instead of stopping the server;
 // The plain rights per role are the permissions made by schema/rights.mjs.
 
+import { useBus } from '@directus/api/bus/index';
 import { validateAccess } from '@directus/api/permissions/modules/validate-access/validate-access';
 import { getAccountabilityForToken } from '@directus/api/utils/get-accountability-for-token';
 import { getWebSocketController } from '@directus/api/websocket/controllers/index';
@@ -80,6 +81,8 @@ import {
 import { installWriteGates } from './write-gates.js';
 import { newsForOwnShops, usersChanged } from './realtime-news.js';
 import { askRetryAfterRefusals, hashPasswordsAhead, installSignInBounds, refuseCrowdEarly } from './sign-in-bounds.js';
+
+const USERS_WRITTEN = 'brindo.users-written';
 
 const salePattern = /^Penjualan SO-[0-9]+$/;
 const saleNote = (value) => typeof value === 'string' && salePattern.test(value);
@@ -481,13 +484,23 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     action('websocket.auth.success', ({ client }) => socketSignedIn(client));
     action('websocket.close', ({ client }) => socketClosed(client));
     action('websocket.error', ({ client }) => socketClosed(client));
+    // A user written through any process is read anew by every process: the write is told over
+    // the server's messenger (Redis when several processes share it).
+    const bus = useBus();
+    const forgetUsers = () => {
+        usersWritten();
+        usersChanged();
+    };
+    bus.subscribe(USERS_WRITTEN, forgetUsers).catch((error) => logger.error(error));
     for (const event of ['users.create', 'users.update', 'users.delete']) {
         filter(event, (payload) => {
-            usersWritten();
-            usersChanged();
+            forgetUsers();
             return payload;
         });
-        action(event, () => usersChanged());
+        action(event, () => {
+            usersChanged();
+            bus.publish(USERS_WRITTEN, {}).catch((error) => logger.warn(error));
+        });
     }
     hashPasswordsAhead(filter);
     filter('items.query', (query, meta, context) => uuidComparisons(query, meta.collection, context));
@@ -530,7 +543,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
         // Signed in now: counted to the user the server took the request for.
         app.use(countSignedIn);
         installRequestGate(app, { maxBodyBytes: bytes.parse(useEnv().MAX_PAYLOAD_SIZE ?? '1mb') });
-        installSignInBounds(app, { getSchema, logger });
+        installSignInBounds(app, { database, getSchema, logger });
         installFullReadTurns(app, {
             callerOf: (accountability) => callerOf(accountability, database),
             inReadTurn,

@@ -9,9 +9,9 @@
 // is not known yet, a removal (answered from the removed ids alone, see request-gate.js) and a
 // collection that belongs to no shop are served as before.
 
-// The shop of a user, kept for a while (a user moved to another shop, by a write this process
-// did not see, is read anew within that while) and dropped when a user is written here; a user
-// of no shop is served as before.
+// The shop of a user, kept for a while and dropped when a user is written through any process
+// (told to every process, index.js; one that misses the news reads it anew within that while); a
+// user of no shop is served as before.
 const KEPT_MS = 30_000;
 const shopOfUser = new Map(); // user id -> { shop: shop id or null for none, at }
 const readingShop = new Map(); // user id -> the read on its way

@@ -25,6 +25,7 @@ import {
 } from '../../lib/app-requests.mjs';
 import { nestsDeeper, readBody } from '../../lib/input-bounds.mjs';
 import { checkReadPaths } from '../../lib/read-paths.mjs';
+import { sharedPlaces } from '../../lib/shared-places.mjs';
 import { roleOf } from '../../lib/tenancy.mjs';
 
 const byQuery = () =>
@@ -124,8 +125,11 @@ export async function judgeMessage(message, accountability, getSchema) {
 // The socket tells of a removal by the removed ids alone, to every subscriber of the collection
 // whatever their tenant. So each removed row's tenant is noted as it is removed (for a minute,
 // long enough for the news to go out), and a user of a tenant hears only of her tenant's rows.
+// Processes that share a store note it there too: the news of a removal made by one reaches the
+// sockets of every other.
 const NOTED_MS = 60_000;
 const removed = new Map(); // id -> { tenant, at }
+const shared = sharedPlaces();
 
 export async function noteRemoved(collection, keys, { schema, database }) {
     const target = schema?.collections[collection];
@@ -139,6 +143,25 @@ export async function noteRemoved(collection, keys, { schema, database }) {
     }
     for (const row of rows)
         removed.set(String(row[target.primary]), { tenant: String(row.subscription), at: now });
+    if (!shared) return;
+    const entries = rows.map((row) => [`removed:${row[target.primary]}`, String(row.subscription)]);
+    // Without the store the removal still goes ahead; only other processes' tills miss its news.
+    await shared.note(entries, NOTED_MS).catch(() => {});
+}
+
+// The tenant of each removed id, as noted here or, for a removal another process made, in the
+// shared store (undefined where none is known).
+async function tenantsRemoved(ids) {
+    const now = Date.now();
+    const tenants = ids.map((id) => {
+        const noted = removed.get(String(id));
+        return noted && now - noted.at <= NOTED_MS ? noted.tenant : undefined;
+    });
+    const unknown = ids.filter((_, i) => tenants[i] === undefined);
+    if (!shared || unknown.length === 0) return tenants;
+    const found = await shared.noted(unknown.map((id) => `removed:${id}`)).catch(() => []);
+    const byId = new Map(unknown.map((id, i) => [String(id), found[i] ?? undefined]));
+    return ids.map((id, i) => tenants[i] ?? byId.get(String(id)));
 }
 
 // Wraps a new socket client's sends. tenantOf(accountability) answers the user's tenant.
@@ -155,14 +178,10 @@ export function hearOwnRemovals(client, tenantOf) {
             return send(data, ...rest);
         }
         if (message.type !== 'subscription' || message.event !== 'delete') return send(data, ...rest);
-        tenantOf(accountability).then(
-            (tenant) => {
-                const now = Date.now();
-                const own = (id) => {
-                    const noted = removed.get(String(id));
-                    return noted?.tenant === tenant && now - noted.at <= NOTED_MS;
-                };
-                const ids = [message.data].flat().filter(own);
+        const all = [message.data].flat();
+        Promise.all([tenantOf(accountability), tenantsRemoved(all)]).then(
+            ([tenant, tenants]) => {
+                const ids = all.filter((_, i) => tenants[i] !== undefined && tenants[i] === tenant);
                 if (ids.length === 0) return;
                 const data = Array.isArray(message.data) ? ids : ids[0];
                 send(JSON.stringify({ ...message, data }), ...rest);

@@ -13,7 +13,9 @@
 //   transaction holds the database while argon2 works (lib/password-hashes.mjs);
 // - a reset request takes a sign-in's place, and a stranger's its turn among the strangers', and
 //   is answered after the same pause, the same way, for every e-mail; its mail is the queue's
-//   work (lib/reset-mails.mjs), and a reset takes a sign-in's place and turn too.
+//   work (lib/reset-mails.mjs), and a reset takes a sign-in's place and turn too. A text that is
+//   no e-mail address (or longer than one can be) is refused alike before anything; e-mails are
+//   counted and remembered by their digest only.
 // The caller's address is the one the proxy in front saw (the server trusts no one else's word).
 // A server of several processes counts the places, the strangers' line and the checks over all
 // of them, and knows the pairs and sessions of all of them (lib/shared-bounds.mjs).
@@ -35,8 +37,10 @@ import { ResetMails } from '../../lib/reset-mails.mjs';
 import {
     ALL_AT_ONCE,
     checksAtOnce,
+    emailKey,
     FairTurns,
     HASHES_WAITING_PER_USER,
+    isEmailAddress,
     LiveSessions,
     OneAtATime,
     PER_ADDRESS,
@@ -54,7 +58,7 @@ import {
     WaitedTooLong,
 } from '../../lib/sign-in-bounds.mjs';
 import { SharedFairTurns, SharedLiveSessions, SharedSignInPlaces } from '../../lib/shared-bounds.mjs';
-import { sharedPlaces } from '../../lib/shared-places.mjs';
+import { sharedPlaces, StoreUnavailable } from '../../lib/shared-places.mjs';
 import { onRequestEnd } from './user-bounds.js';
 
 const SignInsInFlight = createError(
@@ -126,9 +130,13 @@ function takeTurns() {
 
 // A user's new passwords are hashed one at a time; past those waiting the change is refused.
 const hashing = new OneAtATime(() => ({ waitingAtMost: HASHES_WAITING_PER_USER }));
-// And one change of the whole server at a time, users by turns: the other checks always have a
-// turn free for sign-ins, however many users change their passwords at once.
-const changes = new FairTurns(() => ({ atOnce: 1, strangerWaitMs: Infinity }));
+// And one change of the whole server at a time (of all its processes together), users by
+// turns: the other checks always have a turn free for sign-ins, however many users change their
+// passwords at once.
+const changeLimits = () => ({ atOnce: 1, strangerWaitMs: Infinity });
+const changes = shared
+    ? new SharedFairTurns('password-changes', changeLimits, shared)
+    : new FairTurns(changeLimits);
 hashWith(async (userKey, plain) => {
     // In a lane of her own among the strangers' (a sign-in from a known address goes first): a
     // flood of changes takes turns with the sign-ins of everyone else.
@@ -150,11 +158,26 @@ export function hashPasswordsAhead(filter) {
     });
 }
 
-// Refusals of password work carry the wait the caller is asked for.
+const Unavailable = createError(
+    'SERVICE_UNAVAILABLE',
+    'The server cannot count this request now; send it again in a moment.',
+    503,
+);
+
+// Refusals of password work carry the wait the caller is asked for; so does a request the
+// shared store of the server's processes could not count (its Redis unreachable).
+// The server's own clients of that store (its rate limiter, its locks) fail the same way.
+const storeFailed = (error) =>
+    error instanceof StoreUnavailable || error?.cause instanceof StoreUnavailable ||
+    (error instanceof Error &&
+        (error.name === 'MaxRetriesPerRequestError' || ['Command timed out', 'Connection is closed.'].includes(error.message)));
+
 export function askRetryAfterRefusals(app) {
     app.use((error, _req, res, next) => {
-        if (isDirectusError(error) && error.code === 'SIGN_INS_IN_FLIGHT' && !res.headersSent) res.set('Retry-After', '1');
-        next(error);
+        const unavailable = storeFailed(error);
+        const refused = unavailable || (isDirectusError(error) && error.code === 'SIGN_INS_IN_FLIGHT');
+        if (refused && !res.headersSent) res.set('Retry-After', '1');
+        next(unavailable ? new Unavailable() : error);
     });
 }
 
@@ -165,7 +188,11 @@ const env = useEnv();
 const spanSeconds = Number(env.BRINDO_RESET_MAIL_SPAN ?? 900);
 // At most one mail per e-mail a span (seconds; BRINDO_RESET_MAIL_SPAN, set by scripts/cloud-peer).
 const RESET_MAIL_SPAN_MS = 1000 * (Number.isFinite(spanSeconds) && spanSeconds > 0 ? spanSeconds : 900);
-const RESET_MAILS_WAITING = 1000;
+// Reset mails waiting in a process's queue at most (BRINDO_RESET_MAILS_WAITING), and of one
+// address.
+const mailsWaiting = Number(env.BRINDO_RESET_MAILS_WAITING ?? 1000);
+const RESET_MAILS_WAITING = Number.isInteger(mailsWaiting) && mailsWaiting > 0 ? mailsWaiting : 1000;
+const RESET_MAILS_WAITING_PER_ADDRESS = 8;
 const RESET_MAILS_AT_ONCE = 2;
 const RESET_EMAILS_KEPT = 100_000;
 
@@ -278,10 +305,11 @@ export function refuseCrowdEarly(server) {
 }
 
 // Mounted after the body is read (the request gate) and before the server's sign-in route.
-export function installSignInBounds(app, { getSchema, logger }) {
+export function installSignInBounds(app, { database, getSchema, logger }) {
     takeTurns();
-    // The server's own reset request, run by the queue: it looks the e-mail up, makes the token
-    // and hands the mail over (none for an e-mail of no active account).
+    // The server's own reset request, run by the queue for an active account only: it makes the
+    // token and hands the mail over. Its own pause (it answers an unknown e-mail no sooner than a
+    // known one) is the request's already, so the queue does not wait it out for every stranger.
     const mails = new ResetMails(
         async (email, url) => {
             const users = new UsersService({ schema: await getSchema(), accountability: null });
@@ -292,12 +320,20 @@ export function installSignInBounds(app, { getSchema, logger }) {
         () => ({
             spanMs: RESET_MAIL_SPAN_MS,
             waitingAtMost: RESET_MAILS_WAITING,
+            waitingPerAddress: RESET_MAILS_WAITING_PER_ADDRESS,
             atOnce: RESET_MAILS_AT_ONCE,
             keptAtMost: RESET_EMAILS_KEPT,
         }),
         {
             failed: (error) => logger.error(error, 'password reset mail'),
-            claim: shared ? (email, spanMs) => shared.once(`reset-mail:${email}`, spanMs) : null,
+            claim: shared ? (key, spanMs) => shared.claim(`reset-mail:${key}`, spanMs) : null,
+            active: async (email) => {
+                const user = await database('directus_users')
+                    .select('status')
+                    .whereRaw('LOWER(??) = ?', ['email', email.toLowerCase()])
+                    .first();
+                return user?.status === 'active';
+            },
         },
     );
     // A place of the sign-in family for `email` from the request's address (a pair that signed
@@ -319,16 +355,18 @@ export function installSignInBounds(app, { getSchema, logger }) {
         onRequestEnd(req, res, place.leave);
         const bound = AsyncResource.bind(go);
         if (place.trusted) return bound();
-        return inStrangersTurn(req, res, next, { address, key: email, since: performance.now(), go: bound });
+        return inStrangersTurn(req, res, next, { address, key: emailKey(email), since: performance.now(), go: bound });
     };
     app.post('/auth/password/request', (req, res, next) => {
         const { email, reset_url: url } = req.body ?? {};
         if (typeof email !== 'string') return next(); // the server's own answer
+        // Refused alike for every such text, before it takes a place or is kept anywhere.
+        if (!isEmailAddress(email)) return next(new InvalidPayloadError({ reason: '"email" must be a valid email' }));
         // A link the server may not send is refused for every e-mail alike.
         if (url && isUrlAllowed(url, env.PASSWORD_RESET_URL_ALLOW_LIST) === false)
             return next(new InvalidPayloadError({ reason: `URL "${url}" can't be used to reset passwords` }));
         return placed(req, res, next, email.toLowerCase(), () => {
-            mails.ask(email, url || null);
+            mails.ask(email, url || null, addressOf(req));
             const answer = setTimeout(() => {
                 if (!res.headersSent && !res.destroyed) res.status(204).end();
             }, RESET_ANSWER_MS);
@@ -361,11 +399,11 @@ export function installSignInBounds(app, { getSchema, logger }) {
         learnSessions(req, res, null);
         const since = performance.now();
         // A pair that signed in lately takes its turns apart from its address's strangers.
-        const lane = place.trusted ? `${address} ${email}` : address;
+        const lane = place.trusted ? `${address} ${emailKey(email)}` : address;
         // (In the request's own context, whichever request's end gave it its turn.)
         const go = AsyncResource.bind(() => caller.run({ lane, goesFirst: place.trusted, res, since }, next));
         if (place.trusted) return go();
-        return inStrangersTurn(req, res, next, { address, key: email, since, go });
+        return inStrangersTurn(req, res, next, { address, key: emailKey(email), since, go });
     });
     app.post('/auth/refresh', async (req, res, next) => {
         const address = addressOf(req);

@@ -132,6 +132,9 @@ function admit(req, res, user, run) {
         return place.ready.then(() => {
             if (req.socket.destroyed) place.leave();
             else run();
+        }, () => {
+            place.leave();
+            answer(503, unavailable);
         });
     }, () => answer(503, unavailable));
 }
@@ -200,6 +203,10 @@ export function installUploadBounds(app, { largest, storage, tenantOf, storedOf 
         // fails instead, and the server removes both.
         const pipe = req.pipe.bind(req);
         req.pipe = (destination, options) => {
+            // The failure reaches the reader's file stream, and a file stream whose save has
+            // already failed has no one left to hear it: unheard, it would end the process.
+            destination.on?.('file', (_name, file) => file?.on?.('error', () => {}));
+            destination.on?.('error', () => {});
             const cutOff = () => {
                 if (!req.complete) destination.destroy(new InvalidPayloadError({ reason: 'The upload was cut off' }));
             };
@@ -276,7 +283,15 @@ async function judgeSignIn(ws, message, accountabilityOf) {
     const owner = sockets.ownerOf(ws);
     if (owner !== undefined && owner !== user)
         return refuse(authRefusal('AUTH_FAILED', 'A connection stays signed in as one account.', uid));
-    if (user === null || (await sockets.join(ws, user))) return true;
+    let joined;
+    try {
+        joined = user === null || (await sockets.join(ws, user));
+    } catch {
+        // Not counted, so not let in: unavailable for now rather than one too many.
+        ws.close(1011);
+        return false;
+    }
+    if (joined) return true;
     if (ws.readyState !== ws.OPEN) return false;
     return refuse(tooManySockets(uid));
 }
@@ -367,6 +382,8 @@ function guardSignIns(ws, accountabilityOf) {
 // token in the address or cookie) is counted here; one that signs in by a message already was.
 export function socketSignedIn(client) {
     unsignedPlaces.get(client)?.();
+    // The server signs in a socket that closed while it read the sign-in: nothing to count.
+    if (client.readyState !== client.OPEN) return;
     const accountability = client.accountability;
     if (!accountability?.user || accountability.admin === true) return;
     whenKnown(sockets.join(client, accountability.user), (joined) => {
