@@ -316,8 +316,6 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
                 const newcomer = line().run('new', work, { key: null });
                 const outcomes = await Promise.allSettled([newcomer, ...crowd].map((p) => Promise.race([p, settle(300)])));
                 const refused = outcomes.filter((o) => o.status === 'rejected');
-                // One process cannot give up another's place: the newcomer is refused there, else
-                // the crowd's newest gives it up.
                 assert.equal(refused.length, 1, 'one refused, the line holding three');
                 assert.ok(refused.every((o) => o.reason instanceof WaitedTooLong));
                 const all = [newcomer, ...crowd];
@@ -328,6 +326,32 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
                     await settle(50);
                 }
                 assert.equal(most, 1, 'one at once in the whole server');
+            });
+
+            test('a newcomer gets a place in a full line whichever process holds the crowd waiting', async () => {
+                const line = boundsOf(server).strangers(() => ({
+                    atOnce: 1, strangerWaitMs: 60_000, perKey: 1, kept: 3,
+                }));
+                const [crowdsOwn, newcomersOwn] = [line(), line()];
+                const ends = [];
+                const work = () => new Promise((resolve) => ends.push(() => resolve('done')));
+                const crowd = [1, 2, 3].map(() => crowdsOwn.run('crowd', work));
+                const outcome = crowd.map(() => 'waiting');
+                crowd.forEach((one, i) => one.then(() => (outcome[i] = 'ran'), (error) => (outcome[i] = error)));
+                await until(() => ends.length === 1, 'one running');
+                await settle(200);
+                let newcomer = 'waiting';
+                const asked = newcomersOwn.run('new', work).then(() => (newcomer = 'ran'), (error) => (newcomer = error));
+                await until(() => outcome[2] !== 'waiting', 'the crowd\'s newest gives up its place');
+                assert.ok(outcome[2] instanceof WaitedTooLong);
+                assert.equal(newcomer, 'waiting', 'the newcomer waits its turn');
+                while (newcomer === 'waiting' || outcome.includes('waiting')) {
+                    ends.shift()?.();
+                    await settle(50);
+                }
+                await asked;
+                assert.equal(newcomer, 'ran');
+                assert.deepEqual(outcome.slice(0, 2), ['ran', 'ran']);
             });
         });
     }
