@@ -197,6 +197,8 @@ export class SharedLiveSessions {
 // callers (the lanes that go first, then the others by their asks and turns), and `perKey` is
 // counted by each process: the order and a lane's asks live in one process's memory and are not
 // worth a round trip each; the shared counts above bound the whole server whatever they say.
+// A full line gives a newcomer the newest waiting place of the lane holding the most, whichever
+// process holds it, in one step of the store; that process refuses the caller it held.
 // `name` keeps apart what is counted.
 export class SharedFairTurns extends FairTurns {
     constructor(name, limits, store, now) {
@@ -215,7 +217,18 @@ export class SharedFairTurns extends FairTurns {
         const name = String(lane ?? '');
         this.ask(name);
         const { kept } = this.limits();
-        const placed = goesFirst || kept === undefined ? Promise.resolve(null) : this.placeInSharedLine(name, kept);
+        // Its place in line may be given to a newcomer while it waits, by whichever process.
+        const waiter = { entry: null, givenUp: false };
+        const givenUp = () => {
+            if (waiter.entry) this.expire(waiter.entry);
+            else waiter.givenUp = true;
+        };
+        const placed = goesFirst || kept === undefined
+            ? Promise.resolve(null)
+            : this.store.takeInLine(this.name, name, kept, givenUp).then((place) => {
+                this.lineFull = !place;
+                return place ?? false;
+            });
         return placed.then((place) => {
             if (place === false) throw new WaitedTooLong();
             return new Promise((resolve, reject) => {
@@ -229,12 +242,13 @@ export class SharedFairTurns extends FairTurns {
                 };
                 if (!goesFirst) {
                     const left = this.limits().strangerWaitMs - (this.now() - since);
-                    if (left <= 0) {
+                    if (left <= 0 || waiter.givenUp) {
                         entry.reject(new WaitedTooLong());
                         return;
                     }
                     if (left < 2 ** 31) entry.timer = setTimeout(() => this.expire(entry), left);
                     this.hold(entry, 1);
+                    waiter.entry = entry;
                 }
                 const lanes = goesFirst ? this.first : this.others;
                 const queue = lanes.get(name);
@@ -249,36 +263,6 @@ export class SharedFairTurns extends FairTurns {
         if (!place) return;
         this.lineFull = false;
         place.give();
-    }
-
-    // A place in the server's line, or false: when it is full, this process gives up the place of
-    // its newest in line of the lane that holds the most in the whole server, when that is more
-    // than `lane` would, and tries once again.
-    async placeInSharedLine(lane, kept) {
-        const parts = [[`${this.name}-kept`, kept], [`${this.name}-kept-of:${lane}`, kept]];
-        for (let tries = 0; ; tries += 1) {
-            const lease = await this.store.take(parts);
-            this.lineFull = !lease;
-            if (lease) return lease;
-            const given = tries === 0 ? await this.giveUpPlaceFor(lane) : null;
-            if (!given) return false;
-            await given.place?.give();
-        }
-    }
-
-    async giveUpPlaceFor(lane) {
-        const held = (other) => this.store.count(`${this.name}-kept-of:${other}`);
-        const lanes = [...this.others.keys()];
-        const [own, ...counts] = await Promise.all([held(lane), ...lanes.map(held)]);
-        let most = null;
-        lanes.forEach((other, i) => {
-            if (counts[i] > own + 1 && (!most || counts[i] > most.n)) most = { other, n: counts[i] };
-        });
-        const queue = most && this.others.get(most.other);
-        if (!queue?.length) return null;
-        const newest = queue[queue.length - 1];
-        this.expire(newest);
-        return newest;
     }
 
     // Takes a place of the server's running work for each caller waiting here, in turn.
@@ -333,6 +317,7 @@ export class SharedFairTurns extends FairTurns {
 
     startWith(entry, lease, place, work, resolve, reject) {
         clearTimeout(entry.timer);
+        place?.started();
         this.running += 1;
         const { key } = entry;
         if (key !== null) this.runningByKey.set(key, (this.runningByKey.get(key) ?? 0) + 1);
