@@ -343,19 +343,22 @@ export class RedisPlaces {
     // then givenUp() is called.
     async takeInLine(name, lane, kept, givenUp) {
         const id = randomUUID();
-        const [lh, lw, oh, ow] = [`${name}-kept`, `${name}-kept-of:${lane}`].flatMap((key) => [this.key('h', key), this.key('w', key)]);
+        const [lh, lw, oh, ow] = [`${name}-kept`, `${name}-kept-of:${lane}`]
+            .flatMap((key) => [this.key('h', key), this.key('w', key)]);
         const [wq, wa, wl, seq] = ['wq', 'wa', 'wl', 'ws'].map((kind) => this.key(kind, name));
         const keys = [lh, lw, oh, ow, wq, wa, wl, seq];
         this.givenUp.set(id, givenUp);
         let answer;
         try {
-            answer = await this.command((client) => client.brindoLINE(keys.length, ...keys, id, this.ttlMs, kept, lane,
-                this.key('h', `${name}-kept-of:`), this.key('w', `${name}-kept-of:`), this.channel));
+            const [hp, wp] = ['h', 'w'].map((kind) => this.key(kind, `${name}-kept-of:`));
+            answer = await this.command((client) =>
+                client.brindoLINE(keys.length, ...keys, id, this.ttlMs, kept, lane, hp, wp, this.channel));
         } finally {
             if (!answer) this.givenUp.delete(id);
         }
         if (!answer) return null;
-        const lease = this.lease(id, [lh, lw, oh, ow, wq, wa, wl], { keys: [lh, oh, wq, lw, ow, wa, wl], scored: 3 }, [0]);
+        const renew = { keys: [lh, oh, wq, lw, ow, wa, wl], scored: 3 };
+        const lease = this.lease(id, [lh, lw, oh, ow, wq, wa, wl], renew, [0]);
         return {
             give: () => {
                 this.givenUp.delete(id);
@@ -364,7 +367,8 @@ export class RedisPlaces {
             // Running now: no newcomer takes its place.
             started: () => {
                 this.givenUp.delete(id);
-                this.command((client) => client.multi().zrem(wq, id).zrem(wa, id).hdel(wl, id).exec()).catch(() => {});
+                this.command((client) => client.multi().zrem(wq, id).zrem(wa, id).hdel(wl, id).exec())
+                    .catch(() => {});
             },
         };
     }
