@@ -77,6 +77,20 @@
 //   an owner reading and selling at a request a second, and one process killed (SIGKILL) 20 s in;
 //   it counts the answers lost (502, none) and refused, the process's time to answer again, and
 //   the tills whose socket it held and how soon each was subscribed again through another;
+// - bursts of many sign-ins at the door (names: door, first, tills), each beside another shop's
+//   reads, sign-ins (its owner's till, one a second, from the address it signed in from before)
+//   and writes, from processes and an address of their own (127.0.0.2):
+//   - door: four senders from each of 50 addresses, each sending its next as soon as the last is
+//     answered, for 20 s: sign-ins of unknown e-mails, then wrong passwords for the other shop's
+//     owner's own e-mail, then password reset requests of unknown e-mails; meanwhile her till also
+//     refreshes its session, and she signs in from an address she never used (sent again after
+//     each Retry-After for up to 30 s, as the application does), one after another;
+//   - first: 25 accounts of a new shop signing in for the first time at once from one address,
+//     each sent again after its Retry-After up to six times;
+//   - tills: 20 tills of one shop (each its cashier's) behind one address signing in at once,
+//     each sent again after its Retry-After for up to 30 s, then reading ten times as it opens;
+//     once for the first time and once again; every answer counted (a 502 among them is the
+//     proxy's, sent on a connection the server closed);
 // - bursts of a shop of 50,000 customers (the tenant "bigShop", its customers written straight
 //   into the database; names big-full, big-counts, big-searches, big-mixed, big-owner), each
 //   beside another shop's reads, sign-ins (one a second) and writes (one customer created after
@@ -108,8 +122,8 @@
 // a cap); BRINDO_BENCH_BURSTS names the bursts to run (by their labels' first words, comma
 // separated: checkout, items, single-row, subscriptions, batches, owner's, administrator's,
 // registrations, held, slow, sign-ins, spellings, pipelined, sockets, wide, full, idle, forged,
-// crowd, overload, kill, big-full, big-counts, big-searches, big-mixed, big-owner, password,
-// resets), all when unset.
+// crowd, overload, kill, door, first, tills, big-full, big-counts, big-searches, big-mixed,
+// big-owner, password, resets), all when unset.
 
 import { fork, spawnSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
@@ -386,7 +400,8 @@ function callFrom(from, baseUrl, token, method, path, body) {
         const req = http.request(new URL(path, baseUrl), { method, headers, localAddress: from, agent: false }, (res) => {
             const chunks = [];
             res.on('data', (c) => chunks.push(c));
-            res.on('end', () => resolve({ status: res.statusCode, text: Buffer.concat(chunks).toString() }));
+            res.on('end', () => resolve({ status: res.statusCode, text: Buffer.concat(chunks).toString(),
+                retryAfter: res.headers['retry-after'] }));
         });
         req.on('error', reject);
         req.end(text);
@@ -894,6 +909,174 @@ async function doorBursts(baseUrl, credentials, { server, reader }, engine) {
                 `${serverPid() === pidBefore ? '' : ', its process replaced'}`,
             burst,
         });
+    }
+    return results;
+}
+
+// The bursts of many sign-ins at the door (see the top of this file: door, first, tills);
+// answers their results.
+const DOOR_ADDRESSES = 50;
+const DOOR_SENDERS = 4; // each address's, each sending its next as soon as the last is answered
+const DOOR_MS = 20_000;
+const FIRSTS = 25;
+const FIRST_SENDS = 7; // the first and six more, each after the Retry-After asked
+const TILLS = 20;
+const TILL_WAIT_MS = 30_000; // as the application does: sent again after each Retry-After, for up to 30 s
+const TILL_READS = 10;
+
+// `n` accounts of a new shop of their own, staff of its one branch; answers {email, password}s.
+async function newShopUsers(baseUrl, adminToken, n, name) {
+    const admin = (method, path, body) => call(baseUrl, adminToken, method, path, body).then((answer) => {
+        if (answer.status !== 200) throw new Error(`${method} ${path}: ${answer.text.slice(0, 200)}`);
+        return JSON.parse(answer.text).data;
+    });
+    const roles = JSON.parse(readFileSync(join(root, 'cloud', 'peer.json'), 'utf8')).roles;
+    const run = randomUUID().slice(0, 6);
+    const shop = await admin('POST', '/items/Subscriptions', { business_name: name, package: 'Pro', has_cloud_migration: false });
+    const branch = await admin('POST', '/items/Branches', { subscription: shop.id, name: 'Cabang Utama', is_active: true });
+    const users = [];
+    for (let i = 1; i <= n; i += 1) {
+        const password = randomUUID();
+        const email = `kasir-${i}-${run}@${name.toLowerCase().replace(/[^a-z]+/g, '-')}.brindo.example.com`;
+        const user = await admin('POST', '/users', { email, password, role: roles.kasir, subscription: shop.id, status: 'active' });
+        await admin('POST', '/items/branch_access', { subscription: shop.id, user: user.id, branch: branch.id });
+        users.push({ email, password });
+    }
+    return users;
+}
+
+// A sign-in as the application sends it from `address`: answered 429, sent again after the
+// Retry-After asked (a second when none) while `sends` allow and the next send would start within
+// `withinMs`; answers its time, status, sends and token.
+async function patientSignIn(baseUrl, address, { email, password }, { sends = Infinity, withinMs = Infinity } = {}) {
+    const startedAt = performance.now();
+    let answer;
+    let sent = 0;
+    for (;;) {
+        sent += 1;
+        answer = await callFrom(address, baseUrl, null, 'POST', '/auth/login', { email, password })
+            .catch(() => ({ status: 0, text: '' }));
+        if (answer.status !== 429 || sent >= sends) break;
+        const wait = 1000 * (Number(answer.retryAfter) || 1);
+        if (performance.now() + wait - startedAt > withinMs) break;
+        await pause(wait);
+    }
+    let token = null;
+    try {
+        token = JSON.parse(answer.text).data.access_token;
+    } catch {
+        // refused
+    }
+    return { ms: performance.now() - startedAt, status: answer.status, sends: sent, token };
+}
+
+const msList = (values) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    return sorted.length ? `${(quantile(sorted, 0.5) / 1000).toFixed(1)} s median, ${(sorted[sorted.length - 1] / 1000).toFixed(1)} s at most` : 'none';
+};
+const statusesOf = (answers) => {
+    const counts = {};
+    for (const { status } of answers) counts[status] = (counts[status] ?? 0) + 1;
+    return Object.entries(counts).map(([status, n]) => `${n} × ${status}`).join(', ');
+};
+
+async function crowdBursts(baseUrl, credentials, { server, reader }) {
+    const account = credentials.tenants.other.users.owner;
+    const results = [];
+    // Her till signed in from her shop's address before.
+    await patientSignIn(baseUrl, OTHER_SHOP_ADDRESS, account, { sends: 10 });
+    const floods = [
+        ['door: unknown e-mails', 'sign-ins of unknown e-mails', (i) => ['/auth/login', { email: `tak-dikenal-${i}@pintu.brindo.example.com`, password: 'salah' }]],
+        ['door: wrong passwords', 'wrong passwords for her own e-mail', (i) => ['/auth/login', { email: account.email, password: `salah-${i}` }]],
+        ['door: reset requests', 'password reset requests of unknown e-mails', (i) => ['/auth/password/request', { email: `tak-dikenal-${i}@pintu.brindo.example.com` }]],
+    ];
+    let freshAddress = 0;
+    for (const [label, what, request] of floods) {
+        if (!runs(label)) continue;
+        const sent = [];
+        const flood = async () => {
+            const until = performance.now() + DOOR_MS;
+            await Promise.all(Array.from({ length: DOOR_ADDRESSES * DOOR_SENDERS }, async (_, k) => {
+                const address = `127.0.19.${1 + (k % DOOR_ADDRESSES)}`;
+                for (let i = k; performance.now() < until; i += DOOR_ADDRESSES * DOOR_SENDERS) {
+                    const [path, body] = request(i);
+                    sent.push(await fromAddress(baseUrl, address, 'POST', path, body));
+                }
+            }));
+            return { status: 200 };
+        };
+        const stopWatching = measuringProcess('--door-watch', baseUrl, {
+            BRINDO_BENCH_ACCOUNT: JSON.stringify([account.email, account.password]),
+            BRINDO_BENCH_FROM: OTHER_SHOP_ADDRESS,
+            BRINDO_BENCH_FRESH: `127.0.${30 + freshAddress++}`,
+        });
+        const burst = await duringShopBurst(baseUrl, reader, account, [flood]);
+        const watched = await stopWatching();
+        const refreshes = watched.filter((w) => w.kind === 'refresh');
+        const fresh = watched.filter((w) => w.kind === 'new address');
+        const known = burst.signIns;
+        results.push({
+            label,
+            name: `${DOOR_SENDERS} senders from each of ${DOOR_ADDRESSES} addresses, ${what}, kept going for ` +
+                `${DOOR_MS / 1000} s (${sent.length} sent: ${statusesOf(sent)}); the other shop's owner on her ` +
+                `known till signed in in ${msList(known.map((k) => k.ms))} (${statusesOf(known)}), refreshed in ` +
+                `${msList(refreshes.map((r) => r.ms))} (${statusesOf(refreshes)}), and from a new address signed in in ` +
+                `${msList(fresh.map((f) => f.ms))} (${statusesOf(fresh)}, at most ${Math.max(0, ...fresh.map((f) => f.sends))} sends)`,
+            burst,
+        });
+    }
+
+    if (runs('first')) {
+        const users = await newShopUsers(baseUrl, server, FIRSTS, 'Toko Rantai');
+        let answers = [];
+        const firsts = async () => {
+            answers = await Promise.all(users.map((user) => patientSignIn(baseUrl, '127.0.21.1', user, { sends: FIRST_SENDS })));
+            return { status: 200 };
+        };
+        const burst = await duringShopBurst(baseUrl, reader, account, [firsts]);
+        const signedIn = answers.filter((a) => a.status === 200);
+        results.push({
+            label: 'first sign-ins',
+            name: `${FIRSTS} accounts signing in for the first time at once from one address, each sent again after its ` +
+                `Retry-After up to ${FIRST_SENDS - 1} times: ${signedIn.length} of ${FIRSTS} signed in, in ` +
+                `${msList(signedIn.map((a) => a.ms))}, ${Math.max(...answers.map((a) => a.sends))} sends at most ` +
+                `(last answers: ${statusesOf(answers)})`,
+            burst,
+        });
+    }
+
+    if (runs('tills')) {
+        const users = await newShopUsers(baseUrl, server, TILLS, 'Toko Dua Puluh Kasir');
+        for (const round of ['first', 'again']) {
+            let tills = [];
+            const open = async () => {
+                tills = await Promise.all(users.map(async (user) => {
+                    const signedIn = await patientSignIn(baseUrl, '127.0.22.1', user, { withinMs: TILL_WAIT_MS });
+                    const after = [];
+                    if (signedIn.token) {
+                        // Then the till reads as it opens, on the connection it keeps.
+                        for (let r = 0; r < TILL_READS; r += 1) {
+                            after.push(await callFrom('127.0.22.1', baseUrl, signedIn.token, 'GET',
+                                r % 2 ? '/users/me?fields=id' : '/items/Customers?limit=20&fields=id,name').catch(() => ({ status: 0 })));
+                        }
+                    }
+                    return { ...signedIn, after };
+                }));
+                return { status: 200 };
+            };
+            const burst = await duringShopBurst(baseUrl, reader, account, [open]);
+            const signedIn = tills.filter((t) => t.status === 200);
+            const all = tills.flatMap((t) => [t, ...t.after]);
+            results.push({
+                label: `tills (${round})`,
+                name: `${TILLS} tills of one shop behind one address signing in at once (${round === 'first' ? 'for the first time' : 'again'}), ` +
+                    `each sent again after its Retry-After for up to ${TILL_WAIT_MS / 1000} s, then ${TILL_READS} reads each: ` +
+                    `${signedIn.length} of ${TILLS} signed in, in ${msList(signedIn.map((t) => t.ms))}, ` +
+                    `${Math.max(...tills.map((t) => t.sends))} sends at most; every answer: ${statusesOf(all)}`,
+                burst,
+            });
+            await pause(3000);
+        }
     }
     return results;
 }
@@ -1562,6 +1745,7 @@ async function replay(engine) {
         }
 
         results.push(...await doorBursts(baseUrl, credentials, { server, reader }, engine));
+        results.push(...await crowdBursts(baseUrl, credentials, { server, reader }));
 
         if (['password', 'resets'].some(runs)) results.push(...await passwordBursts(baseUrl, credentials, reader));
 
@@ -1616,6 +1800,37 @@ if (process.argv[2] === '--signer') {
             { email, password }).catch(() => ({ status: 0 }));
         process.send({ ms: performance.now() - began, failed: answer.status !== 200, status: answer.status });
         await new Promise((resolve) => setTimeout(resolve, Math.max(0, next - performance.now())));
+    }
+    process.disconnect();
+    process.exit(0);
+}
+if (process.argv[2] === '--door-watch') {
+    // The other shop's owner during a crowd at the door: her till refreshes its session (from
+    // where it signed in) and she signs in from a new address, as the application does (sent
+    // again after each Retry-After for up to 30 s), one after another until told to stop.
+    let watching = true;
+    process.once('message', () => {
+        watching = false;
+    });
+    const [email, password] = JSON.parse(process.env.BRINDO_BENCH_ACCOUNT);
+    const baseUrl = process.argv[3];
+    const from = process.env.BRINDO_BENCH_FROM;
+    const signedIn = await callFrom(from, baseUrl, null, 'POST', '/auth/login', { email, password }).catch(() => ({ status: 0 }));
+    let refreshToken = signedIn.status === 200 ? JSON.parse(signedIn.text).data.refresh_token : null;
+    const startedAt = performance.now();
+    for (let n = 0; watching && performance.now() - startedAt < LIMIT_MS; n += 1) {
+        if (refreshToken) {
+            const began = performance.now();
+            const answer = await callFrom(from, baseUrl, null, 'POST', '/auth/refresh', { refresh_token: refreshToken, mode: 'json' })
+                .catch(() => ({ status: 0 }));
+            if (answer.status === 200) refreshToken = JSON.parse(answer.text).data.refresh_token;
+            process.send({ kind: 'refresh', ms: performance.now() - began, status: answer.status });
+        }
+        // (An address she never signed in from.)
+        const address = `${process.env.BRINDO_BENCH_FRESH}.${1 + n}`;
+        const answer = await patientSignIn(baseUrl, address, { email, password }, { withinMs: 30_000 });
+        process.send({ kind: 'new address', ms: answer.ms, status: answer.status, sends: answer.sends });
+        await pause(1000);
     }
     process.disconnect();
     process.exit(0);
@@ -1707,7 +1922,7 @@ if (process.argv[2] === '--shops') {
     process.send({ statuses, kinds, done }, () => process.exit(0));
 }
 
-if (!['--reader', '--sale', '--sign-in', '--signer', '--writer', '--shops'].includes(process.argv[2])) {
+if (!['--reader', '--sale', '--sign-in', '--signer', '--writer', '--shops', '--door-watch'].includes(process.argv[2])) {
     const engines = process.argv.slice(2);
     const wanted = engines.length ? engines : ['sqlite', 'postgres'];
     for (const engine of wanted) {

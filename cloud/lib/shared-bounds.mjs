@@ -2,7 +2,7 @@
 // (lib/shared-places.mjs): each class answers as the one-process class beside it does (same
 // limits, same answers), only asynchronously, and holds for all the processes together.
 
-import { emailKey, FairTurns, WaitedTooLong } from './sign-in-bounds.mjs';
+import { emailKey, FairTurns, LiveSessions, WaitedTooLong } from './sign-in-bounds.mjs';
 import { UserSockets } from './user-bounds.mjs';
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -111,62 +111,161 @@ export class SharedUploadReservations {
     }
 }
 
-// As SignInPlaces: the sign-ins on their way over every process, and the pairs of e-mail and
-// address that signed in lately, known to every process.
+// As SignInPlaces: the sign-ins and refreshes on their way over every process, and the pairs of
+// e-mail and address that signed in lately, known to every process.
 export class SharedSignInPlaces {
     constructor(limits, store) {
         this.limits = limits;
         this.store = store;
     }
 
-    async enter(address, email) {
-        const limits = this.limits();
-        email = emailKey(email);
-        const pair = `${email}\n${address}`;
+    async isTrusted(pair) {
         const since = await this.store.sinceRemembered('signed-in', pair);
-        const trusted = since !== null && since <= limits.trustedForMs;
-        const parts = trusted
-            ? [[`sign-ins-of-pair:${pair}`, limits.perTrusted]]
-            : [
-                ['sign-ins-of-strangers', limits.allAtOnce],
-                [`sign-ins-of-address:${address}`, limits.perAddress],
-                [`sign-ins-of-email:${email}`, limits.perEmail],
-            ];
-        const lease = await this.store.take(parts);
-        if (!lease) return null;
+        return since !== null && since <= this.limits().trustedForMs;
+    }
+
+    async knowsAddress(address) {
+        const since = await this.store.sinceRemembered('signed-in-from', address);
+        return since !== null && since <= this.limits().trustedForMs;
+    }
+
+    async enter(address, email) {
+        const pair = `${emailKey(email)}\n${address}`;
+        if (await this.isTrusted(pair)) {
+            const lease = await this.store.take([[`sign-ins-of-pair:${pair}`, this.limits().perTrusted]]);
+            if (lease) return this.place(lease, { trusted: true, pair, address });
+        }
+        return this.stranger(address, pair);
+    }
+
+    async enterRefresh(address, session) {
+        if (session !== null) {
+            const lease = await this.store.take([[`refreshes-of-session:${session}`, this.limits().perSession]]);
+            if (lease) return this.place(lease, { trusted: true, pair: null, address });
+        }
+        return this.stranger(address, null);
+    }
+
+    async stranger(address, pair) {
+        const lease = await this.store.take([[`sign-ins-of-address:${address}`, this.limits().perAddress]]);
+        return lease ? this.place(lease, { trusted: false, pair, address }) : null;
+    }
+
+    place(lease, { trusted, pair, address }) {
+        const { trustedKept, trustedForMs } = this.limits();
         return {
             trusted,
             leave: () => lease.give(),
-            succeeded: () =>
-                this.store.remember('signed-in', pair, limits.trustedKept, limits.trustedForMs).catch(() => {}),
+            succeeded: () => {
+                if (pair === null) return;
+                Promise.all([
+                    this.store.remember('signed-in', pair, trustedKept, trustedForMs),
+                    this.store.remember('signed-in-from', address, trustedKept, trustedForMs),
+                ]).catch(() => {});
+            },
         };
     }
 }
 
-// As FairTurns: which check goes next is chosen by each process among its own callers (known
-// pairs first, strangers by turns of their address, a stranger that waited too long refused),
-// and how many run at once is counted over every process. `name` keeps apart kinds of turns.
-export class SharedFairTurns extends FairTurns {
-    constructor(limits, store, now, name = 'password-checks') {
-        super(limits, now);
+// As LiveSessions: the sessions handed out lately by any process (their digests), known to every
+// process.
+export class SharedLiveSessions {
+    constructor(limits, store) {
+        this.limits = limits;
         this.store = store;
-        this.name = name;
-        this.pumping = false;
     }
 
-    run(lane, work, { goesFirst = false } = {}) {
-        return new Promise((resolve, reject) => {
-            const entry = { at: this.now(), reject, start: (lease) => this.startWith(lease, work, resolve, reject) };
-            const lanes = goesFirst ? this.first : this.others;
-            const key = String(lane ?? '');
-            const queue = lanes.get(key);
-            if (queue) queue.push(entry);
-            else lanes.set(key, [entry]);
-            this.pump();
+    add(token) {
+        const { sessionsKept, sessionsForMs } = this.limits();
+        return this.store.remember('sessions', LiveSessions.digest(token), sessionsKept, sessionsForMs).catch(() => {});
+    }
+
+    async liveKey(token) {
+        const key = LiveSessions.digest(token);
+        const since = await this.store.sinceRemembered('sessions', key);
+        return since !== null && since <= this.limits().sessionsForMs ? key : null;
+    }
+
+    forget(token) {
+        return this.store.forget('sessions', LiveSessions.digest(token)).catch(() => {});
+    }
+}
+
+// As FairTurns, over every process. How many run at once (`atOnce`), and how many of the others
+// run or wait (`kept`, when set), are counted in the shared store, and those counts are what let
+// work in or refuse it. Which waiting work goes next is chosen by each process among its own
+// callers (the lanes that go first, then the others by their asks and turns), and `perKey` is
+// counted by each process: the order and a lane's asks live in one process's memory and are not
+// worth a round trip each; the shared counts above bound the whole server whatever they say.
+// A full line gives a newcomer the newest waiting place of the lane holding the most, whichever
+// process holds it, in one step of the store; that process refuses the caller it held.
+// `name` keeps apart what is counted.
+export class SharedFairTurns extends FairTurns {
+    constructor(name, limits, store, now) {
+        super(limits, now);
+        this.name = name;
+        this.store = store;
+        this.pumping = false;
+        this.lineFull = false; // as the shared count last answered
+    }
+
+    get full() {
+        return this.lineFull || super.full;
+    }
+
+    run(lane, work, { goesFirst = false, since = this.now(), key = null } = {}) {
+        const name = String(lane ?? '');
+        this.ask(name);
+        const { kept } = this.limits();
+        // Its place in line may be given to a newcomer while it waits, by whichever process.
+        const waiter = { entry: null, givenUp: false };
+        const givenUp = () => {
+            if (waiter.entry) this.expire(waiter.entry);
+            else waiter.givenUp = true;
+        };
+        const placed = goesFirst || kept === undefined
+            ? Promise.resolve(null)
+            : this.store.takeInLine(this.name, name, kept, givenUp).then((place) => {
+                this.lineFull = !place;
+                return place ?? false;
+            });
+        return placed.then((place) => {
+            if (place === false) throw new WaitedTooLong();
+            return new Promise((resolve, reject) => {
+                const entry = {
+                    lane: name, goesFirst, at: since, key, timer: null, place,
+                    reject: (error) => {
+                        this.giveBack(place);
+                        reject(error);
+                    },
+                    start: (lease) => this.startWith(entry, lease, place, work, resolve, reject),
+                };
+                if (!goesFirst) {
+                    const left = this.limits().strangerWaitMs - (this.now() - since);
+                    if (left <= 0 || waiter.givenUp) {
+                        entry.reject(new WaitedTooLong());
+                        return;
+                    }
+                    if (left < 2 ** 31) entry.timer = setTimeout(() => this.expire(entry), left);
+                    this.hold(entry, 1);
+                    waiter.entry = entry;
+                }
+                const lanes = goesFirst ? this.first : this.others;
+                const queue = lanes.get(name);
+                if (queue) queue.push(entry);
+                else lanes.set(name, [entry]);
+                this.pump();
+            });
         });
     }
 
-    // Takes a place of the server's checks for each caller waiting here, in turn.
+    giveBack(place) {
+        if (!place) return;
+        this.lineFull = false;
+        place.give();
+    }
+
+    // Takes a place of the server's running work for each caller waiting here, in turn.
     async pump() {
         if (this.pumping) return;
         this.pumping = true;
@@ -179,7 +278,13 @@ export class SharedFairTurns extends FairTurns {
                 } catch (error) {
                     // Nothing can be counted now: the callers waiting here are answered so.
                     for (const lanes of [this.first, this.others]) {
-                        for (const queue of lanes.values()) for (const entry of queue) entry.reject(error);
+                        for (const queue of lanes.values()) {
+                            for (const entry of queue) {
+                                clearTimeout(entry.timer);
+                                this.hold(entry, -1);
+                                entry.reject(error);
+                            }
+                        }
                         lanes.clear();
                     }
                     break;
@@ -188,14 +293,18 @@ export class SharedFairTurns extends FairTurns {
                     await this.store.nextFreed(this.name);
                     continue;
                 }
-                let entry = FairTurns.take(this.first);
+                let entry = this.take(this.first);
                 while (!entry) {
-                    const stranger = FairTurns.take(this.others);
-                    if (!stranger) break;
-                    if (this.now() - stranger.at > strangerWaitMs) stranger.reject(new WaitedTooLong());
-                    else entry = stranger;
+                    const other = this.take(this.others);
+                    if (!other) break;
+                    clearTimeout(other.timer);
+                    if (this.now() - other.at > strangerWaitMs) {
+                        this.hold(other, -1);
+                        other.reject(new WaitedTooLong());
+                    } else entry = other;
                 }
                 if (!entry) {
+                    // (Those waiting here may not start yet: their key's work runs.)
                     lease.give();
                     break;
                 }
@@ -206,8 +315,12 @@ export class SharedFairTurns extends FairTurns {
         }
     }
 
-    startWith(lease, work, resolve, reject) {
+    startWith(entry, lease, place, work, resolve, reject) {
+        clearTimeout(entry.timer);
+        place?.started();
         this.running += 1;
+        const { key } = entry;
+        if (key !== null) this.runningByKey.set(key, (this.runningByKey.get(key) ?? 0) + 1);
         let outcome;
         try {
             outcome = Promise.resolve(work());
@@ -217,7 +330,15 @@ export class SharedFairTurns extends FairTurns {
         outcome
             .finally(() => {
                 this.running -= 1;
+                this.hold(entry, -1);
+                if (key !== null) {
+                    const n = this.runningByKey.get(key) - 1;
+                    if (n > 0) this.runningByKey.set(key, n);
+                    else this.runningByKey.delete(key);
+                }
                 lease.give();
+                this.giveBack(place);
+                this.pump();
             })
             .then(resolve, reject);
     }

@@ -77,6 +77,63 @@ end
 return 1
 `;
 
+// A place in a bounded line of work by lanes: KEYS: the line's holders and weights, the lane's
+// holders and weights, the places still waiting (by when they lapse), the same by when they came,
+// the lane of each waiting place, the order counter. ARGV: id, ttl, how many the line and a lane
+// keep, the lane, the key prefixes of a lane's holders and weights, the channel. A full line
+// gives the newest waiting place of the lane holding the most (more than the newcomer's would,
+// one added) to the newcomer, in this one step, and tells that place's process ("x:<id>").
+// Answers 1 (a free place), 2 (a place given up), 0 (none).
+const LINE = `${CLEAN}
+local at = now()
+local lh, lw, oh, ow, wq, wa, wl, seq = KEYS[1], KEYS[2], KEYS[3], KEYS[4], KEYS[5], KEYS[6], KEYS[7], KEYS[8]
+local id, ttl, kept, lane = ARGV[1], tonumber(ARGV[2]), tonumber(ARGV[3]), ARGV[4]
+local hp, wp, channel = ARGV[5], ARGV[6], ARGV[7]
+clean(lh, lw, at)
+clean(oh, ow, at)
+for _, m in ipairs(redis.call('ZRANGEBYSCORE', wq, '-inf', at)) do
+  redis.call('ZREM', wq, m)
+  redis.call('ZREM', wa, m)
+  redis.call('HDEL', wl, m)
+end
+local answer = 1
+local own = weight(ow)
+if weight(lw) >= kept or own >= kept then
+  local held = {}
+  local most, victim, newest = nil, nil, nil
+  for _, m in ipairs(redis.call('ZRANGE', wa, 0, -1)) do
+    local other = redis.call('HGET', wl, m)
+    if other and other ~= lane then
+      if held[other] == nil then
+        clean(hp .. other, wp .. other, at)
+        held[other] = weight(wp .. other)
+      end
+      local n = held[other]
+      if n > own + 1 and (most == nil or n > held[most] or (other == most)) then
+        most = other
+        victim = m
+      end
+    end
+  end
+  if not victim then return 0 end
+  for _, k in ipairs({ lh, hp .. most, wq, wa }) do redis.call('ZREM', k, victim) end
+  for _, k in ipairs({ lw, wp .. most, wl }) do redis.call('HDEL', k, victim) end
+  redis.call('PUBLISH', channel, 'x:' .. victim)
+  answer = 2
+end
+for _, pair in ipairs({ { lh, lw }, { oh, ow } }) do
+  redis.call('ZADD', pair[1], at + ttl, id)
+  redis.call('HSET', pair[2], id, 1)
+  keep(pair[1], ttl)
+  keep(pair[2], ttl)
+end
+redis.call('ZADD', wq, at + ttl, id)
+redis.call('ZADD', wa, redis.call('INCR', seq), id)
+redis.call('HSET', wl, id, lane)
+for _, k in ipairs({ wq, wa, wl, seq }) do keep(k, ttl) end
+return answer
+`;
+
 // KEYS: holders, line (by order), line (by lapse), order counter. ARGV: id, ttl, limit,
 // waiting (-1: no bound), 'new' or 'again'. Answers 1 (runs), 0 (waits), -1 (refused), -2 (it
 // lapsed from the line).
@@ -212,6 +269,7 @@ export class RedisPlaces {
         this.held = new Map(); // id -> { keys, renew: zset keys }
         this.lines = new Map(); // key -> [waiter, ...] in order
         this.watchers = new Map(); // key -> [resolve, ...]: callers waiting for a place of take()
+        this.givenUp = new Map(); // id -> what to call when its place in a line is given to another
         this.connecting = null;
         this.renewer = null;
         this.poller = null;
@@ -231,7 +289,7 @@ export class RedisPlaces {
             };
             const client = make();
             const listener = make();
-            for (const [name, lua] of Object.entries({ TAKE, ENTER, GIVE, RENEW, COUNT, REMEMBER, SINCE }))
+            for (const [name, lua] of Object.entries({ TAKE, LINE, ENTER, GIVE, RENEW, COUNT, REMEMBER, SINCE }))
                 client.defineCommand(`brindo${name}`, { lua });
             try {
                 await Promise.all([client.connect(), listener.connect()]);
@@ -279,6 +337,42 @@ export class RedisPlaces {
         return this.lease(id, keys, { keys: renew, scored: holders.length }, freed);
     }
 
+    // A place in the line `name` for work of `lane`, at most `kept` in the line and in a lane:
+    // null when none is free and none may be given up, else a lease {give(), started()}. While
+    // it waits (until started()), the place may be given to a newcomer of a lane holding fewer:
+    // then givenUp() is called.
+    async takeInLine(name, lane, kept, givenUp) {
+        const id = randomUUID();
+        const [lh, lw, oh, ow] = [`${name}-kept`, `${name}-kept-of:${lane}`]
+            .flatMap((key) => [this.key('h', key), this.key('w', key)]);
+        const [wq, wa, wl, seq] = ['wq', 'wa', 'wl', 'ws'].map((kind) => this.key(kind, name));
+        const keys = [lh, lw, oh, ow, wq, wa, wl, seq];
+        this.givenUp.set(id, givenUp);
+        let answer;
+        try {
+            const [hp, wp] = ['h', 'w'].map((kind) => this.key(kind, `${name}-kept-of:`));
+            answer = await this.command((client) =>
+                client.brindoLINE(keys.length, ...keys, id, this.ttlMs, kept, lane, hp, wp, this.channel));
+        } finally {
+            if (!answer) this.givenUp.delete(id);
+        }
+        if (!answer) return null;
+        const renew = { keys: [lh, oh, wq, lw, ow, wa, wl], scored: 3 };
+        const lease = this.lease(id, [lh, lw, oh, ow, wq, wa, wl], renew, [0]);
+        return {
+            give: () => {
+                this.givenUp.delete(id);
+                return lease.give();
+            },
+            // Running now: no newcomer takes its place.
+            started: () => {
+                this.givenUp.delete(id);
+                this.command((client) => client.multi().zrem(wq, id).zrem(wa, id).hdel(wl, id).exec())
+                    .catch(() => {});
+            },
+        };
+    }
+
     // renew: {keys, scored}, as RENEW takes them; freed: when and what to tell the waiting
     // callers, as GIVE takes them.
     lease(id, keys, renew, freed) {
@@ -309,6 +403,11 @@ export class RedisPlaces {
     // Remembers the member in the set, which keeps the newest `kept` of them for `forMs`.
     async remember(set, member, kept, forMs) {
         await this.command((client) => client.brindoREMEMBER(1, this.key('r', set), member, kept, forMs));
+    }
+
+    // Forgets the member of the set.
+    async forget(set, member) {
+        await this.command((client) => client.zrem(this.key('r', set), member));
     }
 
     // Claims the name for `forMs`: true unless it is claimed already (by any process).
@@ -388,10 +487,15 @@ export class RedisPlaces {
         if (line.length === 0) this.lines.delete(entry.key);
     }
 
-    // A place was given back: "t:<key>" of a line, "h:<key>" of a take.
+    // A place was given back: "t:<key>" of a line, "h:<key>" of a take; or a waiting place of
+    // takeInLine() was given to another: "x:<id>".
     freed(name) {
         const key = name.slice(2);
-        if (name.startsWith('t:')) this.wake(key);
+        if (name.startsWith('x:')) {
+            const givenUp = this.givenUp.get(key);
+            this.givenUp.delete(key);
+            givenUp?.();
+        } else if (name.startsWith('t:')) this.wake(key);
         else for (const resolve of this.watchers.get(key)?.splice(0) ?? []) resolve();
     }
 

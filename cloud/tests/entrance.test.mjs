@@ -4,16 +4,21 @@
 // server's; after any such burst the server's descriptors are where they were. Sockets that have
 // not signed in are few per address, and the proxy has room for every address's bounds. The
 // server hears the caller's address as the proxy saw it on every path, whatever a header claims.
+// A crowd of strangers at the door refuses no known till (its sign-in, its refresh) and no new
+// address, a crowd of real sign-ins from one address is slow rather than refused, and the server
+// never closes a connection the proxy may still send on.
 
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
 import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import { dirname, join } from 'node:path';
-import { describe, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 
+import { STRANGERS_KEPT } from '../lib/sign-in-bounds.mjs';
 import { UNSIGNED_SOCKETS_PER_ADDRESS } from '../lib/user-bounds.mjs';
-import { admin, baseUrl, signIn, skip, until, userOf } from './peer.mjs';
+import { accounts, admin, baseUrl, signIn, skip, until, userOf } from './peer.mjs';
 
 const runDir = dirname(process.env.BRINDO_TEST_CLOUD_CREDENTIALS ?? '');
 // The descriptors the server's process holds: its database, its listening socket and a
@@ -22,8 +27,9 @@ const serverDescriptors = () => {
     const pid = readFileSync(join(runDir, 'server.pid'), 'utf8').trim();
     return readdirSync(`/proc/${pid}/fd`).length;
 };
-// What other tests running at the same time may hold open on the server.
-const BESIDE = 64;
+// What other tests running at the same time may hold open on the server: the strangers' sign-ins
+// the server keeps on their way (their floods) and as many requests of their own.
+const BESIDE = 2 * STRANGERS_KEPT;
 
 // A connection of its own from `address` that sends `text`. Answers {socket, ended}: `ended`
 // settles with what the server sent once it closes the connection, or with null after `ms`.
@@ -232,6 +238,170 @@ describe('the entrance', { skip }, () => {
                 assert.notEqual(answer.status, 429, `${row.location}: the server counted the caller's requests to ${named}`);
             }
         }
+    });
+});
+
+// One request of the sign-in family from `address`, on a connection of its own; answers {status,
+// retryAfter, body, ms} (status 0: no answer).
+function unsigned(address, path, body) {
+    const startedAt = performance.now();
+    return new Promise((resolve) => {
+        const text = JSON.stringify(body);
+        const request = http.request(new URL(path, baseUrl), {
+            method: 'POST',
+            agent: false,
+            localAddress: address,
+            headers: { Connection: 'close', 'Content-Type': 'application/json' },
+        }, (response) => {
+            const chunks = [];
+            response.on('data', (chunk) => chunks.push(chunk));
+            response.on('end', () => {
+                let parsed = null;
+                try {
+                    parsed = JSON.parse(Buffer.concat(chunks).toString());
+                } catch {
+                    // no body
+                }
+                resolve({ status: response.statusCode, retryAfter: response.headers['retry-after'], body: parsed,
+                    ms: performance.now() - startedAt });
+            });
+            response.on('error', () => resolve({ status: 0, ms: performance.now() - startedAt }));
+        });
+        request.on('error', () => resolve({ status: 0, ms: performance.now() - startedAt }));
+        request.setTimeout(60000, () => request.destroy());
+        request.end(text);
+    });
+}
+
+// A sign-in as the application sends it: one answered 429 is sent again after its Retry-After,
+// up to six sends. Answers the last answer, its sends, and the time from the first send.
+async function appSignIn(address, { email, password }) {
+    const startedAt = performance.now();
+    let answer;
+    let sends = 0;
+    while (sends < 6) {
+        sends += 1;
+        answer = await unsigned(address, '/auth/login', { email, password });
+        if (answer.status !== 429) break;
+        await new Promise((resolve) => setTimeout(resolve, 1000 * (Number(answer.retryAfter) || 1)));
+    }
+    return { ...answer, sends, ms: performance.now() - startedAt };
+}
+
+describe('the door under a crowd of strangers', { skip }, () => {
+    // Accounts of their own, so that no other test's sign-ins share their places: one whose e-mail
+    // the crowd sends wrong passwords for, one with a till that signed in before, one signing in
+    // from a new address, and ten signing in for the first time.
+    const account = (name) => ({
+        email: `${name}-${randomUUID().slice(0, 8)}@pintu.brindo.example.com`,
+        password: randomUUID(),
+    });
+    const flooded = account('dibanjiri');
+    const known = account('dikenal');
+    const newcomer = account('baru');
+    const firsts = Array.from({ length: 10 }, (_, i) => account(`pertama-${i}`));
+    let server;
+    before(async () => {
+        server = await admin();
+        for (const user of [flooded, known, newcomer, ...firsts]) {
+            const made = await server.post('/users', { ...user, role: accounts.roles.kasir, status: 'active' });
+            assert.equal(made.status, 200, made.text);
+            user.id = made.body.data.id;
+        }
+    });
+    after(async () => {
+        for (const { id } of [flooded, known, newcomer, ...firsts]) if (id) await server.delete(`/users/${id}`);
+    });
+
+    // Four senders from each of fifty addresses, each sending its next as soon as the last is
+    // answered: sign-ins of unknown e-mails, wrong passwords for a real one, reset requests.
+    function crowd() {
+        let going = true;
+        const statuses = {};
+        const done = Promise.all(Array.from({ length: 50 * 4 }, async (_, k) => {
+            const address = `127.0.17.${1 + (k % 50)}`;
+            for (let i = k; going; i += 200) {
+                const [path, body] = [
+                    ['/auth/login', { email: `tak-dikenal-${i}@pintu.brindo.example.com`, password: 'salah-sekali' }],
+                    ['/auth/login', { email: flooded.email, password: `salah-${i}` }],
+                    ['/auth/password/request', { email: `tak-dikenal-${i}@pintu.brindo.example.com` }],
+                ][i % 3];
+                const { status } = await unsigned(address, path, body);
+                statuses[status] = (statuses[status] ?? 0) + 1;
+            }
+        }));
+        return async () => {
+            going = false;
+            await done;
+            return statuses;
+        };
+    }
+
+    test('a till that signed in before signs in and refreshes, and a new address signs in, whatever strangers send', async () => {
+        const till = '127.0.18.1';
+        const before = await appSignIn(till, known);
+        assert.equal(before.status, 200);
+        const stop = crowd();
+        try {
+            await new Promise((resolve) => setTimeout(resolve, 2000));
+            // Neither is refused for the strangers' sake; each well within its time on a loaded
+            // machine (a sign-in 2 s, a refresh 1 s).
+            const signedIn = await unsigned(till, '/auth/login', known);
+            assert.equal(signedIn.status, 200, `the known till's sign-in: ${JSON.stringify(signedIn.body)}`);
+            assert.ok(signedIn.ms < 10000, `the known till's sign-in took ${signedIn.ms} ms`);
+            const refreshed = await unsigned(till, '/auth/refresh',
+                { refresh_token: before.body.data.refresh_token, mode: 'json' });
+            assert.equal(refreshed.status, 200, `the known till's refresh: ${JSON.stringify(refreshed.body)}`);
+            assert.ok(refreshed.ms < 5000, `the known till's refresh took ${refreshed.ms} ms`);
+            const fresh = await appSignIn('127.0.18.2', newcomer);
+            assert.equal(fresh.status, 200, `the new address's sign-in: ${JSON.stringify(fresh.body)}`);
+            assert.ok(fresh.ms < 20000, `the new address's sign-in took ${fresh.ms} ms`);
+        } finally {
+            const statuses = await stop();
+            // The crowd itself is refused or answered, never failed by the server.
+            const failed = Object.keys(statuses).filter((status) => Number(status) === 0 || Number(status) >= 500);
+            assert.deepEqual(failed, [], JSON.stringify(statuses));
+        }
+    });
+
+    test('ten first sign-ins at once from one address are slow, not refused', async () => {
+        const answers = await Promise.all(firsts.map((user) => appSignIn('127.0.18.3', user)));
+        for (const answer of answers) {
+            assert.equal(answer.status, 200, JSON.stringify(answer.body));
+            assert.ok(answer.ms < 30000, `a sign-in took ${answer.ms} ms`);
+        }
+        // Each waited its turn rather than being refused at once; under other tests' crowds one
+        // may wait out its time once.
+        assert.ok(answers.every((answer) => answer.sends <= 2), `sends: ${answers.map((answer) => answer.sends)}`);
+    });
+
+    test('the server keeps a connection open well past the time the proxy keeps it', async () => {
+        // nginx sends on a connection it kept for at most its keepalive_timeout; the server must
+        // not close one in that while, however late its own timers run on a busy machine (else
+        // nginx's request meets a closed connection: 502).
+        const config = readFileSync(join(runDir, 'proxy', 'nginx.conf'), 'utf8');
+        const kept = [...config.matchAll(/^\s*keepalive_timeout\s+([0-9]+)s;/gm)].map((m) => Number(m[1]))
+            .filter((seconds) => seconds < 15); // (the callers' own 15 s is not the proxy's to the server)
+        assert.ok(kept.length > 0, 'the proxy keeps no connection to the server');
+        const waitMs = (Math.max(...kept) + 6) * 1000;
+        const port = Number(readFileSync(join(runDir, 'server-port'), 'utf8'));
+        const socket = net.connect({ host: '127.0.0.1', port });
+        socket.on('error', () => {});
+        const heard = [];
+        socket.on('data', (chunk) => heard.push(String(chunk)));
+        let closedAt = null;
+        socket.on('close', () => {
+            closedAt = Date.now();
+        });
+        const openedAt = Date.now();
+        const ping = 'GET /server/ping HTTP/1.1\r\nHost: brindo\r\n\r\n';
+        socket.write(ping);
+        await until(() => heard.join('').includes('pong'), 'answered', 10000);
+        await new Promise((resolve) => setTimeout(resolve, waitMs));
+        assert.equal(closedAt, null, `the server closed it after ${(closedAt - openedAt) / 1000} s`);
+        socket.write(ping);
+        await until(() => heard.join('').split('pong').length > 2, 'answered again on it', 10000);
+        socket.destroy();
     });
 });
 

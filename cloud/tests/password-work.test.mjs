@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { keepMade, takeMade } from '../lib/password-hashes.mjs';
 import { ResetMails } from '../lib/reset-mails.mjs';
-import { emailKey, isEmailAddress, OneAtATime } from '../lib/sign-in-bounds.mjs';
+import { emailKey, isEmailAddress, OneAtATime, PER_ADDRESS } from '../lib/sign-in-bounds.mjs';
 import { admin, accounts, call, processCount, session, signIn, skip, userOf } from './peer.mjs';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
@@ -327,13 +327,18 @@ describe('password work on the server', { skip }, () => {
         const median = (list) => list.map((a) => a.ms).sort((a, b) => a - b)[1];
         assert.ok(Math.abs(median(answers.real) - median(answers.unknown)) < 400,
             `real ${median(answers.real).toFixed(0)} ms, unknown ${median(answers.unknown).toFixed(0)} ms`);
-        // Many at once, from one address: counted among the sign-in places, past them 429 at once.
-        for (const email of [real, unknown]) {
-            const burst = await Promise.all(Array.from({ length: 12 }, () => one(email, '127.0.22.3')));
+        // Many at once, from one address: counted among its sign-in places, past them 429 at once;
+        // those let in take their turns among the strangers', a few of one e-mail at a time, each
+        // holding its turn until it is answered.
+        for (const [email, address] of [[real, '127.0.22.3'], [unknown, '127.0.22.5']]) {
+            const burst = await Promise.all(Array.from({ length: PER_ADDRESS + 8 }, () => one(email, address)));
             const refused = burst.filter((a) => a.status === 429);
-            assert.ok(refused.length > 0, `${email}: none of 12 at once refused`);
+            assert.ok(refused.length > 0, `${email}: none of ${burst.length} at once refused`);
             assert.ok(refused.every((a) => a.code === 'SIGN_INS_IN_FLIGHT'), JSON.stringify(refused[0]));
             assert.ok(burst.every((a) => a.status === 204 || a.status === 429));
+            const answered = burst.filter((a) => a.status === 204).map((a) => a.ms);
+            assert.ok(answered.length >= PER_ADDRESS / 2, `${email}: ${answered.length} answered`);
+            assert.ok(Math.max(...answered) >= 1500, `${email}: all answered within ${Math.max(...answered)} ms`);
             await pause(1000);
         }
     });

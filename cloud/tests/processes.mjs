@@ -181,6 +181,30 @@ test('a removal through one process reaches its shop\'s till on another, and no 
     }
 });
 
+test('a removal written through one process reaches a till of its shop on another, and no other shop\'s', { skip: several }, async () => {
+    const shop = tenant('tills');
+    const owner = await signIn(userOf('tills', 'owner').email, userOf('tills', 'owner').password);
+    const kasir = await signIn(userOf('tills', 'kasir').email, userOf('tills', 'kasir').password);
+    const other = await signIn(userOf('other', 'owner').email, userOf('other', 'owner').password);
+    const listening = await till(kasir, shop.subscription, processUrl(1));
+    try {
+        const removed = async (token, branch) => {
+            const written = await send(processUrl(2), token, 'POST', '/items/Orders', { status: 'Saved', branch });
+            assert.equal(written.status, 200, written.text);
+            const gone = await send(processUrl(2), token, 'DELETE', `/items/Orders/${written.body.data.id}`);
+            assert.equal(gone.status, 204, gone.text);
+            return written.body.data.id;
+        };
+        const theirs = await removed(other, tenant('other').branch);
+        const mine = await removed(owner, shop.branch);
+        // Told of its creation, then of its removal.
+        await until(() => listening.heard.filter((event) => event.id === mine).length >= 2, `told of the removal of ${mine}`, 10000, 10);
+        assert.equal(listening.heardOf(theirs), undefined);
+    } finally {
+        listening.stop();
+    }
+});
+
 test('a user moved to another shop through one process hears of that shop\'s changes on another at once', { skip: several }, async () => {
     const [from, to] = [tenant('tills'), tenant('other')];
     const server = await admin();

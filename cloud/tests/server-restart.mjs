@@ -73,6 +73,30 @@ async function answersAgain(killed, ms = 60000) {
     return false;
 }
 
+test('a server that falls behind for seconds answers what the proxy sent it meanwhile', { skip }, async () => {
+    // The proxy keeps connections to the server between requests and sends the next on one of
+    // them. A server whose loop falls seconds behind (stopped here for 6 s, as a busy machine
+    // may hold it) must not then close such a connection as idle under the request it carries:
+    // nginx sends a request once, so its caller would be answered 502.
+    const before = serverPid();
+    const warm = await Promise.all(Array.from({ length: 8 }, () => call(null, 'GET', '/server/ping')));
+    for (const answer of warm) assert.equal(answer.status, 200);
+    process.kill(before, 'SIGSTOP');
+    let answers;
+    try {
+        await new Promise((resolve) => setTimeout(resolve, 500));
+        const sent = Array.from({ length: 8 }, () => call(null, 'GET', '/server/ping', undefined, {}, { timeoutMs: 60000 }));
+        await new Promise((resolve) => setTimeout(resolve, 6000));
+        process.kill(before, 'SIGCONT');
+        answers = await Promise.all(sent);
+    } finally {
+        process.kill(before, 'SIGCONT');
+    }
+    assert.deepEqual(answers.map((answer) => answer.status), answers.map(() => 200),
+        answers.map((answer) => answer.text).join('\n'));
+    assert.equal(serverPid(), before);
+});
+
 test('a server that dies is started again, every answered write kept', { skip }, async () => {
     const owner = await session(userOf('demo', 'owner'));
     const names = [uniqueText('Tetap'), uniqueText('Tetap')];

@@ -12,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 import {
     SharedFairTurns,
     SharedKeyCounts,
+    SharedLiveSessions,
     SharedSignInPlaces,
     SharedTenantTurns,
     SharedUploadReservations,
@@ -19,7 +20,7 @@ import {
     SharedUserSockets,
 } from '../lib/shared-bounds.mjs';
 import { RedisPlaces, StoreUnavailable } from '../lib/shared-places.mjs';
-import { FairTurns, SignInPlaces, WaitedTooLong } from '../lib/sign-in-bounds.mjs';
+import { FairTurns, LiveSessions, SignInPlaces, WaitedTooLong } from '../lib/sign-in-bounds.mjs';
 import { TenantTurns } from '../lib/tenant-turns.mjs';
 import { KeyCounts, UploadReservations, UserRequests, UserSockets } from '../lib/user-bounds.mjs';
 import { noRedis, startRedis } from './redis.mjs';
@@ -74,7 +75,9 @@ function boundsOf(server) {
         counts: (limit) => inTurn(each(() => new KeyCounts(limit), (s) => new SharedKeyCounts('unsigned', limit, s))),
         uploads: () => inTurn(each(() => new UploadReservations(), (s) => new SharedUploadReservations(s))),
         signIns: (limits) => inTurn(each(() => new SignInPlaces(limits), (s) => new SharedSignInPlaces(limits, s))),
-        checks: (limits, now) => inTurn(each(() => new FairTurns(limits, now), (s) => new SharedFairTurns(limits, s, now))),
+        sessions: (limits) => inTurn(each(() => new LiveSessions(limits), (s) => new SharedLiveSessions(limits, s))),
+        strangers: (limits) => inTurn(each(() => new FairTurns(limits), (s) => new SharedFairTurns('strangers', limits, s))),
+        checks: (limits, now) => inTurn(each(() => new FairTurns(limits, now), (s) => new SharedFairTurns('checks', limits, s, now))),
     };
 }
 
@@ -249,40 +252,106 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
                 assert.equal(most, 2);
             });
 
-            test('a sign-in\'s place: bounded per address, per e-mail and in all; a known pair has its '
-                + 'own room', async () => {
-                const next = boundsOf(server).signIns(() => ({
-                    perAddress: 2, perEmail: 3, perTrusted: 1, allAtOnce: 5, trustedForMs: 60_000, trustedKept: 2,
+            test('a sign-in\'s place: a stranger\'s bounded per address; a known pair and a live session '
+                + 'have rooms of their own, known to every process', async () => {
+                const bounds = boundsOf(server);
+                const next = bounds.signIns(() => ({
+                    perAddress: 2, perTrusted: 1, perSession: 1, trustedForMs: 60_000, trustedKept: 2,
                 }));
                 const enter = (address, email) => next().enter(address, email);
                 const a = [await enter('1.1.1.1', 'x'), await enter('1.1.1.1', 'y')];
                 assert.equal(await enter('1.1.1.1', 'z'), null, 'past the address\'s bound');
-                const x = [await enter('2.2.2.2', 'x'), await enter('3.3.3.3', 'x')];
-                assert.equal(await enter('4.4.4.4', 'x'), null, 'past the e-mail\'s bound');
-                const all = await enter('5.5.5.5', 'w');
-                assert.equal(await enter('6.6.6.6', 'v'), null, 'past all at once');
+                assert.ok(await enter('2.2.2.2', 'x'), 'another address');
 
-                await all.leave();
-                await a[0].leave();
                 const own = await enter('7.7.7.7', 'x');
                 assert.equal(own.trusted, false);
                 await own.succeeded();
                 await own.leave();
-                x.push(await enter('4.4.4.4', 'x'));
-                assert.equal(await enter('6.6.6.6', 'x'), null, 'strangers still meet the e-mail\'s bound');
+                await settle(50);
+                assert.equal(await next().knowsAddress('7.7.7.7'), true, 'its address known to every process');
+                assert.equal(await next().knowsAddress('1.1.1.1'), false);
                 const known = await enter('7.7.7.7', 'x');
                 assert.equal(known?.trusted, true, 'known to every process');
-                assert.equal(await enter('7.7.7.7', 'x'), null, 'a known pair is bounded too');
+                const again = await enter('7.7.7.7', 'x');
+                assert.equal(again?.trusted, false, 'its room full, it goes among the strangers');
                 await known.leave();
                 await known.leave(); // a second leave frees nothing more
-                for (const place of [...a, ...x]) await place.leave();
-                for (const pair of [['8.8.8.8', 'p'], ['9.9.9.9', 'q']]) {
-                    const place = await enter(...pair);
-                    await place.succeeded();
-                    await place.leave();
+                await again.leave();
+                for (const place of a) await place.leave();
+                assert.ok(await enter('1.1.1.1', 'z'), 'the address\'s places given back');
+
+                const live = bounds.sessions(() => ({ sessionsForMs: 60_000, sessionsKept: 10 }));
+                await live().add('token-1');
+                const key = await live().liveKey('token-1');
+                assert.ok(key, 'a session handed out by one process is known to every one');
+                assert.equal(await live().liveKey('token-2'), null);
+                const refresh = await next().enterRefresh('8.8.8.8', key);
+                assert.equal(refresh.trusted, true);
+                assert.equal((await next().enterRefresh('8.8.8.8', key)).trusted, false, 'its room holds one');
+                await live().forget('token-1');
+                assert.equal(await live().liveKey('token-1'), null, 'forgotten once ended');
+            });
+
+            test('the strangers\' line holds its size and its running work in the whole server; a '
+                + 'newcomer takes the place of the newest of a crowd', async () => {
+                const line = boundsOf(server).strangers(() => ({
+                    atOnce: 1, strangerWaitMs: 60_000, perKey: 1, kept: 3,
+                }));
+                let running = 0;
+                let most = 0;
+                const ends = [];
+                const work = () => {
+                    running += 1;
+                    most = Math.max(most, running);
+                    return new Promise((resolve) => ends.push(() => {
+                        running -= 1;
+                        resolve('done');
+                    }));
+                };
+                // A crowd from one address: each process's share of it.
+                const crowd = [1, 2, 3].map(() => line().run('crowd', work, { key: null }));
+                for (const one of crowd) one.catch(() => {});
+                await until(() => running === 1, 'one running');
+                await settle(200);
+                const newcomer = line().run('new', work, { key: null });
+                const outcomes = await Promise.allSettled([newcomer, ...crowd].map((p) => Promise.race([p, settle(300)])));
+                const refused = outcomes.filter((o) => o.status === 'rejected');
+                assert.equal(refused.length, 1, 'one refused, the line holding three');
+                assert.ok(refused.every((o) => o.reason instanceof WaitedTooLong));
+                const all = [newcomer, ...crowd];
+                let settled = 0;
+                for (const one of all) one.then(() => (settled += 1), () => (settled += 1));
+                while (settled < all.length) {
+                    ends.shift()?.();
+                    await settle(50);
                 }
-                assert.equal((await enter('7.7.7.7', 'x')).trusted, false, 'the oldest pair is forgotten first');
-                assert.equal((await enter('9.9.9.9', 'q')).trusted, true);
+                assert.equal(most, 1, 'one at once in the whole server');
+            });
+
+            test('a newcomer gets a place in a full line whichever process holds the crowd waiting', async () => {
+                const line = boundsOf(server).strangers(() => ({
+                    atOnce: 1, strangerWaitMs: 60_000, perKey: 1, kept: 3,
+                }));
+                const [crowdsOwn, newcomersOwn] = [line(), line()];
+                const ends = [];
+                const work = () => new Promise((resolve) => ends.push(() => resolve('done')));
+                const crowd = [1, 2, 3].map(() => crowdsOwn.run('crowd', work));
+                const outcome = crowd.map(() => 'waiting');
+                crowd.forEach((one, i) => one.then(() => (outcome[i] = 'ran'), (error) => (outcome[i] = error)));
+                await until(() => ends.length === 1, 'one running');
+                await settle(200);
+                let newcomer = 'waiting';
+                const asked = newcomersOwn.run('new', work).then(() => (newcomer = 'ran'), (error) => (newcomer = error));
+                await until(() => outcome[2] !== 'waiting', 'the crowd\'s newest gives up its place');
+                assert.ok(outcome[2] instanceof WaitedTooLong);
+                assert.equal(newcomer, 'waiting', 'the newcomer waits its turn');
+                while (newcomer === 'waiting' || outcome.includes('waiting')) {
+                    ends.shift()?.();
+                    await settle(50);
+                }
+                await asked;
+                assert.equal(newcomer, 'ran');
+                assert.deepEqual(outcome.slice(0, 2), ['ran', 'ran']);
             });
         });
     }
@@ -304,7 +373,7 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
         for (const key of keys) assert.ok(key.length < store.prefix.length + 100, key.slice(0, 100));
         const members = await client.zrange(store.key('r', 'signed-in'), 0, -1);
         for (const member of members) assert.ok(member.length < 100, member.slice(0, 100));
-        for (const key of [...memory.byEmail.keys(), ...memory.trusted.keys()]) assert.ok(key.length < 100, key.slice(0, 100));
+        for (const key of [...memory.byPair.keys(), ...memory.trusted.keys()]) assert.ok(key.length < 100, key.slice(0, 100));
         await shared.leave();
         inMemory.leave();
     });

@@ -117,8 +117,23 @@ const titled = async (who, title) => {
 // An open realtime socket. Answers {send(message), next(accept), closed, close()}: next(accept)
 // answers the first message from the server (not yet taken) that accept() takes, or
 // {status: 'error', closed: true} once the socket is closed; pings are answered.
+// An open socket; an upgrade refused for the address's opens of late (429) is sent again after a
+// moment, as a till does.
+async function openedSocket() {
+    for (let tries = 0; ; tries += 1) {
+        const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`);
+        socket.on('error', () => {});
+        const opened = await new Promise((resolve, reject) => {
+            socket.once('open', () => resolve(true));
+            socket.once('error', (error) => (/429/.test(error.message) && tries < 30 ? resolve(false) : reject(error)));
+        });
+        if (opened) return socket;
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+}
+
 async function openSocket() {
-    const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`);
+    const socket = await openedSocket();
     const waiting = [];
     const inbox = []; // messages no one waited for yet, in order
     let isClosed = false;
@@ -143,10 +158,6 @@ async function openSocket() {
     closed.then(() => {
         isClosed = true;
         for (const w of waiting.splice(0)) w.resolve({ status: 'error', closed: true });
-    });
-    await new Promise((resolve, reject) => {
-        socket.once('open', resolve);
-        socket.once('error', reject);
     });
     return {
         send: (message) => socket.send(JSON.stringify(message)),

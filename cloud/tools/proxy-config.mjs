@@ -9,7 +9,10 @@
 // family's and a guest's order's from lib/input-bounds.mjs, an upload's from the server's
 // FILES_MAX_UPLOAD_SIZE and the form around the file, an import's as the guard counts it,
 // everything else the server's MAX_PAYLOAD_SIZE. The rates and counts per address are the instance's (cloud/peer.json),
-// and the proxy's connections are sized from them for a crowd of CROWD_ADDRESSES addresses.
+// and the proxy's connections are sized from them for a crowd of CROWD_ADDRESSES addresses. The
+// sign-in family's way to the server has room for the strangers the guard keeps on their way
+// (lib/sign-in-bounds.mjs) and for many more, so the guard, which can tell the known from
+// strangers, decides which wait and which are refused (at once).
 
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -18,6 +21,7 @@ import { fileURLToPath } from 'node:url';
 import bytes from 'bytes';
 
 import { SMALL_BODIES } from '../lib/input-bounds.mjs';
+import { STRANGERS_KEPT } from '../lib/sign-in-bounds.mjs';
 
 const cloud = join(dirname(fileURLToPath(import.meta.url)), '..');
 
@@ -33,6 +37,11 @@ export const MAX_IMPORT_BYTES = 10 * 1024 * 1024;
 // and the uneven share of each worker; a worker's descriptors are those and its files.
 export const CROWD_ADDRESSES = 50;
 const SPARE_FILES = 1024;
+// The sign-in family's connections to the server at once: the strangers the guard keeps, and three
+// times as many known ones or ones on their way to a refusal, within the server's queue of
+// connections not yet taken (Node's 511): more at once, from a crowd, overflow it, and the
+// server's connections are refused or reset under everyone's requests.
+export const SIGN_INS_AT_ONCE = 4 * STRANGERS_KEPT;
 
 // Workers and their connections for `perAddress` requests at once, within `fileLimit` descriptors
 // a process may hold.
@@ -71,7 +80,7 @@ export function proxySettings({ instance, proxyDir, port, serverPort, env = proc
         PORT: Number(port),
         SERVER_PORT: serverPorts,
         // nginx passes the sign-in family to the processes together at most this many at once.
-        SIGN_INS_PER_PROCESS: Math.ceil(proxy.signInsAtOnce / serverPorts.length),
+        SIGN_INS_PER_PROCESS: Math.ceil(SIGN_INS_AT_ONCE / serverPorts.length),
         // The requests each process is given at once (a realtime socket apart); past them in
         // every process the proxy answers 429 with Retry-After at once.
         REQUESTS_PER_PROCESS: proxy.requestsPerProcess,
@@ -82,7 +91,7 @@ export function proxySettings({ instance, proxyDir, port, serverPort, env = proc
         WORKER_FILES: files,
         SIGN_IN_RATE: proxy.signInRate,
         SIGN_IN_BURST: proxy.signInBurst,
-        SIGN_INS_AT_ONCE: proxy.signInsAtOnce,
+        SIGN_INS_AT_ONCE: SIGN_INS_AT_ONCE,
         SOCKET_OPEN_RATE: proxy.socketOpenRate,
         SOCKET_OPEN_BURST: proxy.socketOpenBurst,
         DEFAULT_BODY: serverBody,

@@ -31,8 +31,9 @@ DirectusAuthApi::DirectusAuthApi(DirectusClient &client)
 
 AuthTokens DirectusAuthApi::login(const QString &email, const QString &password)
 {
-    const Json answer = m_client.post(QStringLiteral("/auth/login"),
-                                      Json{{"email", email}, {"password", password}});
+    const Json answer = m_client.postPatiently(QStringLiteral("/auth/login"),
+                                               Json{{"email", email}, {"password", password}},
+                                               SignInPatience);
     return AuthTokens::fromDirectus(dataOf(answer));
 }
 

@@ -14,6 +14,10 @@ class DirectusClient;
 class DirectusAuthApi final
 {
 public:
+    // How long a sign-in the server answers "busy, send it again" (429) is sent again: as long
+    // as someone waits at the screen for it.
+    static constexpr std::chrono::seconds SignInPatience{30};
+
     explicit DirectusAuthApi(DirectusClient &client);
 
     // The e-mail and password exactly as given.

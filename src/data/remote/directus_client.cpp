@@ -92,6 +92,8 @@ DirectusClient::DirectusClient(HttpTransport &transport, TokenStore &tokens, Rat
 {
     if (!m_retry.sleep)
         m_retry.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+    if (!m_retry.now)
+        m_retry.now = [] { return std::chrono::steady_clock::now(); };
 }
 
 DirectusClient::~DirectusClient() = default;
@@ -130,15 +132,17 @@ void DirectusClient::setBearer(HttpRequest &request) const
         request.setHeader(kAuthorization, "Bearer " + token.toUtf8());
 }
 
-HttpResponse DirectusClient::send(HttpRequest request, Accept accept)
+HttpResponse DirectusClient::send(HttpRequest request, Accept accept,
+                                  std::optional<std::chrono::milliseconds> patience)
 {
     if (request.header("Content-Type").isEmpty())
         request.setHeader("Content-Type", "application/json");
+    const std::chrono::steady_clock::time_point firstSent = m_retry.now();
     HttpResponse response = exchange(request);
     for (int sent = 1; response.status == 429 || isBusyAnswer(response.status, response.body);
          ++sent) {
         const std::optional<std::chrono::milliseconds> pause =
-            rateLimitPause(request, response, sent);
+            rateLimitPause(request, response, sent, patience, firstSent);
         if (!pause)
             break;
         m_retry.sleep(*pause);
@@ -169,10 +173,11 @@ HttpResponse DirectusClient::exchange(HttpRequest &request)
 }
 
 std::optional<std::chrono::milliseconds>
-DirectusClient::rateLimitPause(const HttpRequest &request, const HttpResponse &response,
-                               int sent) const
+DirectusClient::rateLimitPause(const HttpRequest &request, const HttpResponse &response, int sent,
+                               std::optional<std::chrono::milliseconds> patience,
+                               std::chrono::steady_clock::time_point firstSent) const
 {
-    if (sent >= m_retry.tries)
+    if (!patience && sent >= m_retry.tries)
         return std::nullopt;
     std::chrono::milliseconds pause = m_retry.wait * sent;
     // Whole seconds; the other form (a date) is left to the growing wait.
@@ -182,6 +187,8 @@ DirectusClient::rateLimitPause(const HttpRequest &request, const HttpResponse &r
         pause = std::max(pause, std::chrono::milliseconds(asked * 1000));
     pause = std::min(pause, m_retry.longestWait);
     if (request.deadline && std::chrono::steady_clock::now() + pause >= *request.deadline)
+        return std::nullopt;
+    if (patience && m_retry.now() + pause > firstSent + *patience)
         return std::nullopt;
     return pause;
 }
@@ -278,11 +285,12 @@ bool DirectusClient::tryRefresh()
     }
 }
 
-Json DirectusClient::sendJson(HttpRequest request, const Json *body)
+Json DirectusClient::sendJson(HttpRequest request, const Json *body,
+                              std::optional<std::chrono::milliseconds> patience)
 {
     if (body)
         request.body = QByteArray::fromStdString(body->dump());
-    const HttpResponse response = send(request);
+    const HttpResponse response = send(request, Accept::Success, patience);
     return decoded(request, response);
 }
 
@@ -298,6 +306,12 @@ Json DirectusClient::get(const QString &path, const QueryParams &query,
 Json DirectusClient::post(const QString &path, const Json &body, const QueryParams &query)
 {
     return sendJson(requestFor("POST", path, query), &body);
+}
+
+Json DirectusClient::postPatiently(const QString &path, const Json &body,
+                                  std::chrono::milliseconds patience)
+{
+    return sendJson(requestFor("POST", path, {}), &body, patience);
 }
 
 Json DirectusClient::patch(const QString &path, const Json &body, const QueryParams &query)

@@ -18,13 +18,16 @@ class TokenStore;
 // How a request answered 429, or answered busy (isBusyAnswer: its order was being written by
 // another request, and nothing of it was written), is sent again: after the wait its Retry-After
 // asks for, but at least `wait` times the number of sends so far and at most `longestWait`, up to
-// `tries` sends in all, never past the request's deadline. `sleep` blocks the calling worker.
+// `tries` sends in all, never past the request's deadline. A request someone waits for at the
+// screen (a sign-in) is sent again so for as long as its patience instead of `tries` sends.
+// `sleep` blocks the calling worker; `now` is the clock the patience is measured on.
 struct RateLimitRetry
 {
     int tries = 4;
     std::chrono::milliseconds wait{250};
     std::chrono::milliseconds longestWait{5000};
     std::function<void(std::chrono::milliseconds)> sleep;
+    std::function<std::chrono::steady_clock::time_point()> now;
 };
 
 // The one client of the cloud server. Every request carries the stored access token as bearer,
@@ -56,7 +59,8 @@ public:
     // 200-299; 100-399 but 407 (a 304 reaches the caller)
     enum class Accept { Success, BelowError };
 
-    [[nodiscard]] HttpResponse send(HttpRequest request, Accept accept = Accept::Success);
+    [[nodiscard]] HttpResponse send(HttpRequest request, Accept accept = Accept::Success,
+                                    std::optional<std::chrono::milliseconds> patience = {});
 
     // JSON in and out; an empty answer reads as null, a 2xx answer that is not JSON throws
     // HttpException (badResponse).
@@ -64,6 +68,9 @@ public:
     Json get(const QString &path, const QueryParams &query = {},
              std::chrono::milliseconds timeout = {});
     Json post(const QString &path, const Json &body, const QueryParams &query = {});
+    // A POST someone waits for at the screen: answered 429 or busy, it is sent again after each
+    // wait for as long as `patience` from its first send.
+    Json postPatiently(const QString &path, const Json &body, std::chrono::milliseconds patience);
     Json patch(const QString &path, const Json &body, const QueryParams &query = {});
     Json remove(const QString &path, const QueryParams &query = {});
     // DELETE with a JSON body: a batch delete of the ids in body.
@@ -93,10 +100,14 @@ private:
     // One send with its bearer, and the resend after a refresh when the answer is 401.
     [[nodiscard]] HttpResponse exchange(HttpRequest &request);
     // How long to wait before the next send of a request answered 429; none when it is not to
-    // be sent again.
+    // be sent again. `patience`: how long from `firstSent` it may still be sent, instead of the
+    // tries.
     [[nodiscard]] std::optional<std::chrono::milliseconds>
-    rateLimitPause(const HttpRequest &request, const HttpResponse &response, int sent) const;
-    Json sendJson(HttpRequest request, const Json *body);
+    rateLimitPause(const HttpRequest &request, const HttpResponse &response, int sent,
+                   std::optional<std::chrono::milliseconds> patience,
+                   std::chrono::steady_clock::time_point firstSent) const;
+    Json sendJson(HttpRequest request, const Json *body,
+                  std::optional<std::chrono::milliseconds> patience = {});
 
     HttpTransport &m_transport;
     TokenStore &m_tokens;

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 namespace {
 
 class DirectusAuthApiTest : public ::testing::Test
@@ -26,7 +29,18 @@ protected:
     WriteQueue queue;
     TokenStore tokens{storage, queue};
     FakeHttpTransport transport;
-    DirectusClient client{transport, tokens};
+    // The waits before a refused request is sent again, kept instead of slept, and the clock
+    // they move on.
+    std::vector<std::chrono::milliseconds> waits;
+    std::chrono::steady_clock::time_point clock{};
+    DirectusClient client{
+        transport, tokens,
+        RateLimitRetry{4, std::chrono::milliseconds(250), std::chrono::milliseconds(5000),
+                       [this](std::chrono::milliseconds pause) {
+                           waits.push_back(pause);
+                           clock += pause;
+                       },
+                       [this] { return clock; }}};
     DirectusAuthApi api{client};
 };
 
@@ -46,6 +60,53 @@ TEST_F(DirectusAuthApiTest, LoginSendsTheCredentialsWithoutBearerAndReadsTheToke
     EXPECT_EQ(sent.path, QStringLiteral("/auth/login"));
     EXPECT_EQ(requestJson(sent), Json({{"email", " sari@toko.id"}, {"password", " pw "}}));
     EXPECT_TRUE(sent.header("Authorization").isEmpty());
+}
+
+// A busy server answers a crowd of sign-ins 429 with the wait it asks for: the person at the
+// screen waits, so the sign-in is sent again after each wait, well past the tries another
+// request gets.
+TEST_F(DirectusAuthApiTest, ASignInAnswered429IsSentAgainAfterEachRetryAfter)
+{
+    using std::chrono::milliseconds;
+    int answered = 0;
+    transport.setHandler([&answered](const HttpRequest &) {
+        if (++answered <= 8)
+            return HttpResponse{429, "{}", {{"Retry-After", "2"}}};
+        return jsonResponse(200, {{"data", {{"refresh_token", "r"}, {"access_token", "a"}}}});
+    });
+
+    const AuthTokens signedIn = api.login(QStringLiteral("sari@toko.id"), QStringLiteral("pw"));
+
+    EXPECT_EQ(signedIn.accessToken, QStringLiteral("a"));
+    EXPECT_EQ(transport.requestsTo(QStringLiteral("/auth/login")).size(), 9);
+    EXPECT_EQ(waits, std::vector<milliseconds>(8, milliseconds(2000)));
+}
+
+// For up to the 30 s someone waits at the screen, and no longer: then the 429 reaches the page.
+TEST_F(DirectusAuthApiTest, ASignInStillRefusedAfterThirtySecondsFails)
+{
+    using std::chrono::milliseconds;
+    transport.setHandler([this](const HttpRequest &) {
+        // Each answer takes a second of its own.
+        clock += milliseconds(1000);
+        return HttpResponse{429, "{}", {{"Retry-After", "3"}}};
+    });
+
+    try {
+        (void)api.login(QStringLiteral("sari@toko.id"), QStringLiteral("pw"));
+        ADD_FAILURE() << "signed in";
+    } catch (const HttpException &error) {
+        EXPECT_EQ(error.status(), 429);
+    }
+
+    // Sent at 0, 4, 8 ... 28 s (a second's answer and the 3 s asked each time); a ninth would
+    // go at 32 s.
+    EXPECT_EQ(transport.requestsTo(QStringLiteral("/auth/login")).size(), 8);
+    EXPECT_EQ(waits, std::vector<milliseconds>(7, milliseconds(3000)));
+    // Another request keeps its few tries.
+    waits.clear();
+    EXPECT_THROW((void)client.post(QStringLiteral("/items/Orders"), Json::object()), HttpException);
+    EXPECT_EQ(waits.size(), 3U);
 }
 
 TEST_F(DirectusAuthApiTest, PasswordResetSendsTheTrimmedAddressWithoutBearer)

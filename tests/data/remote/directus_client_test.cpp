@@ -71,7 +71,7 @@ protected:
     DirectusClient client{
         transport, tokens,
         RateLimitRetry{4, std::chrono::milliseconds(250), std::chrono::milliseconds(5000),
-                       [this](std::chrono::milliseconds pause) { waits.push_back(pause); }}};
+                       [this](std::chrono::milliseconds pause) { waits.push_back(pause); }, {}}};
 };
 
 TEST_F(DirectusClientTest, BearerGoesOnEveryRequestButTheSignInFamily)

@@ -1,5 +1,7 @@
 // A Pro shop's cashier sells from the phone catalogue of the running application against the
-// local cloud server: the catalogue reads the cloud, the cart holds the device's own ids. Skipped
+// local cloud server: the catalogue reads the cloud, the cart holds the device's own ids. The
+// shop is this test's own, so its catalogue is the sample one whatever other tests add to
+// theirs meanwhile (rows are tapped by their place in it). Skipped
 // unless the server runs (BRINDO_TEST_CLOUD_URL and BRINDO_TEST_CLOUD_CREDENTIALS, see
 // scripts/cloud-peer).
 
@@ -111,7 +113,7 @@ protected:
 TEST_P(ProCatalogueBadgesPeerTest, RowsCountWhatTheCartHoldsBeforeAndAfterASale)
 {
     ASSERT_TRUE(waitUntil([this] { return session->isAt("/loginPage"); }));
-    ASSERT_TRUE(session->submitSignIn(peer->user("sampleShop", "kasir")));
+    ASSERT_TRUE(session->submitSignIn(peer->user("catalogueShop", "kasir")));
     ASSERT_TRUE(waitUntil([this] { return session->isAt("/homePage"); }));
     ASSERT_TRUE(waitUntil([this] { return container().read(appModeProvider) == AppMode::Pro; }));
     session->router().push(QStringLiteral("/pOSPage"));
