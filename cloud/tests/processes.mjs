@@ -279,6 +279,7 @@ test('while the shared store does not answer, requests and sign-ins are answered
     const owner = userOf('tills', 'owner');
     const token = await signIn(owner.email, owner.password);
     const redis = Number(readFileSync(join(runDir, 'redis.pid'), 'utf8'));
+    const restarts = [restartsOf(1), restartsOf(2)];
     // Short of the supervisor's three unanswered checks, which would start it again.
     process.kill(redis, 'SIGSTOP');
     let answers;
@@ -306,6 +307,8 @@ test('while the shared store does not answer, requests and sign-ins are answered
     }
     await until(async () => (await send(baseUrl, token, 'GET', '/items/Customers?limit=1&fields=id')).status === 200,
         'served again', 30000, 250);
+    // No process ended for a command the store failed meanwhile.
+    assert.deepEqual([restartsOf(1), restartsOf(2)], restarts);
 });
 
 test('a till whose process dies moves to another and hears every change from then on', { skip: several }, async () => {

@@ -82,7 +82,7 @@ import {
 } from './user-bounds.js';
 import { installWriteGates } from './write-gates.js';
 import { newsForOwnShops, usersChanged } from './realtime-news.js';
-import { askRetryAfterRefusals, hashPasswordsAhead, installSignInBounds, refuseCrowdEarly } from './sign-in-bounds.js';
+import { askRetryAfterRefusals, hashPasswordsAhead, installSignInBounds, refuseCrowdEarly, storeFailed } from './sign-in-bounds.js';
 
 const USERS_WRITTEN = 'brindo.users-written';
 
@@ -528,6 +528,13 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     // Before the server does anything of a request.
     action('server.start', ({ server }) => boundRequests(server));
     action('server.start', ({ server }) => refuseCrowdEarly(server));
+    // A command of the shared store that failed (Redis not answering in time) where the server
+    // left its promise unheard ends no process, and every shop's requests with it; anything
+    // else unheard still does.
+    process.on('unhandledRejection', (reason) => {
+        if (!storeFailed(reason)) throw reason;
+        logger.warn(reason, 'a command of the shared store failed unheard');
+    });
     // Its supervisor asks whether it is alive over the channel it gave it (tools/supervise.mjs):
     // answered from the event loop alone, however busy the database or the requests' queues.
     action('server.start', () => {

@@ -167,7 +167,7 @@ const Unavailable = createError(
 // Refusals of password work carry the wait the caller is asked for; so does a request the
 // shared store of the server's processes could not count (its Redis unreachable).
 // The server's own clients of that store (its rate limiter, its locks) fail the same way.
-const storeFailed = (error) =>
+export const storeFailed = (error) =>
     error instanceof StoreUnavailable || error?.cause instanceof StoreUnavailable ||
     (error instanceof Error &&
         (error.name === 'MaxRetriesPerRequestError' || ['Command timed out', 'Connection is closed.'].includes(error.message)));
