@@ -18,7 +18,8 @@ import { readBesideWriter } from '../lib/sqlite-reader.mjs';
 const within = (promise, ms) =>
     Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve('waited'), ms))]);
 
-test('a read beside an open write transaction answers at once with what was committed', async (t) => {
+// A database file of the test's own, read beside its writer; removed when the test ends.
+async function besideWriter(t) {
     const dir = mkdtempSync(join(tmpdir(), 'brindo-reader-'));
     const db = knex({ client: 'sqlite3', connection: { filename: join(dir, 'data.db') }, useNullAsDefault: true });
     t.after(async () => {
@@ -27,6 +28,11 @@ test('a read beside an open write transaction answers at once with what was comm
     });
     await journalAhead(db);
     readBesideWriter(db);
+    return db;
+}
+
+test('a read beside an open write transaction answers at once with what was committed', async (t) => {
+    const db = await besideWriter(t);
     await db.schema.createTable('Customers', (table) => {
         table.increments('id');
         table.string('name');
@@ -59,14 +65,7 @@ test('a read beside an open write transaction answers at once with what was comm
 });
 
 test('a count by a field, as the server builds it, answers beside an open write transaction', async (t) => {
-    const dir = mkdtempSync(join(tmpdir(), 'brindo-reader-'));
-    const db = knex({ client: 'sqlite3', connection: { filename: join(dir, 'data.db') }, useNullAsDefault: true });
-    t.after(async () => {
-        await db.destroy();
-        rmSync(dir, { recursive: true, force: true });
-    });
-    await journalAhead(db);
-    readBesideWriter(db);
+    const db = await besideWriter(t);
     await db.schema.createTable('Orders', (table) => {
         table.increments('id');
         table.string('status');

@@ -99,6 +99,23 @@ function refuse(res, next) {
     return next(new SignInsInFlight());
 }
 
+// The request's place of the sign-in family from `address`, taken by enter(); null once the
+// request is answered instead (past its bounds, or not to be counted now).
+async function placeFor(req, res, next, address, enter) {
+    let place;
+    try {
+        place = await enter();
+    } catch (error) {
+        next(error);
+        return null;
+    }
+    if (!place) {
+        strangers.ask(address);
+        refuse(res, next);
+    }
+    return place;
+}
+
 // A check outside a sign-in (a signed-in user's new password, a reset by its e-mailed token, the
 // set-up's accounts) is no stranger's: it goes first.
 function inTurn(work) {
@@ -342,16 +359,8 @@ export function installSignInBounds(app, { database, getSchema, logger }) {
     // context. Answered 429 when past its bounds.
     const placed = async (req, res, next, email, go) => {
         const address = addressOf(req);
-        let place;
-        try {
-            place = await places.enter(address, email);
-        } catch (error) {
-            return next(error);
-        }
-        if (!place) {
-            strangers.ask(address);
-            return refuse(res, next);
-        }
+        const place = await placeFor(req, res, next, address, () => places.enter(address, email));
+        if (!place) return undefined;
         onRequestEnd(req, res, place.leave);
         const bound = AsyncResource.bind(go);
         if (place.trusted) return bound();
@@ -381,16 +390,8 @@ export function installSignInBounds(app, { database, getSchema, logger }) {
     app.post('/auth/login', async (req, res, next) => {
         const address = addressOf(req);
         const email = typeof req.body?.email === 'string' ? req.body.email.toLowerCase() : '';
-        let place;
-        try {
-            place = await places.enter(address, email);
-        } catch (error) {
-            return next(error);
-        }
-        if (!place) {
-            strangers.ask(address);
-            return refuse(res, next);
-        }
+        const place = await placeFor(req, res, next, address, () => places.enter(address, email));
+        if (!place) return undefined;
         // Given back however the request ends (answered, or its connection cut).
         onRequestEnd(req, res, () => {
             if (res.writableFinished && res.statusCode === 200) place.succeeded();
@@ -408,16 +409,9 @@ export function installSignInBounds(app, { database, getSchema, logger }) {
     app.post('/auth/refresh', async (req, res, next) => {
         const address = addressOf(req);
         const token = refreshTokenOf(req);
-        let place;
-        try {
-            place = await places.enterRefresh(address, token ? await sessions.liveKey(token) : null);
-        } catch (error) {
-            return next(error);
-        }
-        if (!place) {
-            strangers.ask(address);
-            return refuse(res, next);
-        }
+        const place = await placeFor(req, res, next, address, async () =>
+            places.enterRefresh(address, token ? await sessions.liveKey(token) : null));
+        if (!place) return undefined;
         onRequestEnd(req, res, place.leave);
         learnSessions(req, res, token);
         if (place.trusted) return next();
