@@ -28,7 +28,7 @@ import { cpus, loadavg, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { makeShops, request, requestOf, signInFrom, stackParts, ticksOf } from './cloud_scale.mjs';
+import { makeShops, request, requestOf, signInFrom, stackParts, ticksOf, tillSocket } from './cloud_scale.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const runDir = join(root, 'cloud', '.run', 'test');
@@ -167,26 +167,6 @@ async function main() {
         // Every kind once, so that nothing measured is the first of its kind.
         for (const kind of ['sale', 'orders', 'count']) for (let s = 0; s < AT_ONCE; s += 1) await as(s, kind);
 
-        // Each cashier's socket subscribed to her shop's orders.
-        const { default: WebSocket } = await import(pathToFileURL(join(root, 'cloud', 'node_modules', 'ws', 'wrapper.mjs')).href);
-        let heard = 0;
-        const subscribe = (shop) => new Promise((resolve, reject) => {
-            const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`, { localAddress: shop.from });
-            socket.on('error', reject);
-            socket.on('open', () => socket.send(JSON.stringify({ type: 'auth', access_token: shop.tokens.kasir })));
-            socket.on('message', (data) => {
-                const message = JSON.parse(String(data));
-                if (message.type === 'ping') socket.send(JSON.stringify({ type: 'pong' }));
-                else if (message.type === 'auth' && message.status === 'ok') {
-                    socket.send(JSON.stringify({
-                        type: 'subscribe', collection: 'Orders', uid: 'Orders',
-                        query: { filter: { subscription: { _eq: shop.tenant } }, fields: ['id'], limit: 1 },
-                    }));
-                } else if (message.type === 'subscription' && message.event === 'init') resolve(socket);
-                else if (message.type === 'subscription') heard += 1;
-                else if (message.status === 'error') reject(new Error(JSON.stringify(message)));
-            });
-        });
         // The orders changed: one of the first shop's, its owner's note edited.
         const order = JSON.parse((await as(0, 'orders')).text).data[0].id;
         const change = (i) => request(baseUrl, {
@@ -227,17 +207,20 @@ async function main() {
         }
         // Changes heard by no socket, then by every cashier's.
         const quiet = await cpuOf(() => changeAll(REQUESTS));
-        const sockets = await Promise.all(shops.map(subscribe));
+        // Each cashier's socket subscribed to her shop's orders.
+        const sockets = await Promise.all(shops.map((shop) => tillSocket(baseUrl, shop)));
+        if (sockets.includes(null)) throw new Error('a cashier\'s socket was refused');
         if (inspector) await inspector.send('Profiler.start');
-        heard = 0;
+        for (const till of sockets) till.heard = 0;
         const loud = await cpuOf(() => changeAll(REQUESTS));
         await pause(500);
+        const heard = sockets.reduce((n, till) => n + till.heard, 0);
         if (inspector) {
             const { profile } = await inspector.send('Profiler.stop');
             writeFileSync(join(tmpdir(), 'brindo-event.cpuprofile'), JSON.stringify(profile));
             summarize(profile, `event (a change heard by ${sockets.length} sockets)`, REQUESTS);
         }
-        for (const socket of sockets) socket.terminate();
+        for (const till of sockets) till.socket.terminate();
         inspector?.close();
 
         const each = (v, n) => (v / n).toFixed(1);

@@ -451,7 +451,7 @@ async function main() {
 // A till's realtime socket from its shop's address, signed in as the cashier and subscribed to the
 // shop's orders as the application subscribes; answers {socket, heard} once subscribed (null when
 // refused), `heard` counting the news it hears.
-async function tillSocket(baseUrl, shop) {
+export async function tillSocket(baseUrl, shop) {
     const { default: WebSocket } = await import(pathToFileURL(join(root, 'cloud', 'node_modules', 'ws', 'wrapper.mjs')).href);
     return new Promise((resolve) => {
         const socket = new WebSocket(`${baseUrl.replace(/^http/, 'ws')}/websocket`, { localAddress: shop.from });

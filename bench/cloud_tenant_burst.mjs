@@ -136,6 +136,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { serverDatabase, seedCustomers } from '../cloud/tests/big-shop.mjs';
 import { pipelinedCut } from '../cloud/tests/connections.mjs';
+import { ticksOf } from './cloud_scale.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const peer = join(root, 'scripts', 'cloud-peer');
@@ -766,21 +767,6 @@ async function benchShops(baseUrl, adminToken, n, shops = []) {
         })));
     }
     return tokens;
-}
-
-// The CPU time (clock ticks) of the processes named, their reaped children's included.
-function ticksOf(pids) {
-    let ticks = 0;
-    for (const pid of pids) {
-        try {
-            const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-            ticks += Number(fields[11]) + Number(fields[12]) + Number(fields[13]) + Number(fields[14]);
-        } catch {
-            // ended meanwhile
-        }
-    }
-    return ticks;
 }
 
 // The stack's processes by part: the supervisor, the server, nginx's master and its workers.
