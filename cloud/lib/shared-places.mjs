@@ -323,17 +323,33 @@ export class RedisPlaces {
         }
     }
 
+    // Runs run(client), which takes places for `id` in `keys`. When it fails the store may still
+    // run it (it was sent, or is sent again on reconnecting) and hold places no one renews or
+    // gives back, a caller's whole share for a place's life: given back behind it, on the same
+    // connection. freed: as GIVE takes it.
+    async taking(id, keys, freed, run) {
+        try {
+            return await this.command(run);
+        } catch (error) {
+            this.connection()
+                .then((client) => client.brindoGIVE(keys.length, ...keys, id, this.channel, ...freed))
+                .catch(() => {}); // else it lapses by itself
+            throw error;
+        }
+    }
+
     // One place of each part ([key, limit, weight = 1]), all or none: a lease {give()} or null.
     // watched: callers may wait for its places (nextFreed), so giving one back tells them.
     async take(parts, { watched = false } = {}) {
         const id = randomUUID();
         const keys = parts.flatMap(([key]) => [this.key('h', key), this.key('w', key)]);
         const args = parts.flatMap(([, limit, weight = 1]) => [limit, weight]);
-        const taken = await this.command((client) => client.brindoTAKE(keys.length, ...keys, id, this.ttlMs, ...args));
+        const freed = watched ? [-1, ...parts.map(([key]) => `h:${key}`)] : [0];
+        const taken = await this.taking(id, keys, freed, (client) =>
+            client.brindoTAKE(keys.length, ...keys, id, this.ttlMs, ...args));
         if (taken !== 1) return null;
         const holders = keys.filter((_, i) => i % 2 === 0);
         const renew = [...holders, ...keys.filter((_, i) => i % 2 === 1)];
-        const freed = watched ? [-1, ...parts.map(([key]) => `h:${key}`)] : [0];
         return this.lease(id, keys, { keys: renew, scored: holders.length }, freed);
     }
 
@@ -351,7 +367,7 @@ export class RedisPlaces {
         let answer;
         try {
             const [hp, wp] = ['h', 'w'].map((kind) => this.key(kind, `${name}-kept-of:`));
-            answer = await this.command((client) =>
+            answer = await this.taking(id, keys.slice(0, 7), [0], (client) =>
                 client.brindoLINE(keys.length, ...keys, id, this.ttlMs, kept, lane, hp, wp, this.channel));
         } finally {
             if (!answer) this.givenUp.delete(id);
@@ -444,11 +460,11 @@ export class RedisPlaces {
     async enter(key, { limit, waiting = -1 }) {
         const id = randomUUID();
         const keys = this.lineKeys(key);
-        const answer = await this.command((client) =>
+        const [h, q, qe, seq] = keys;
+        const answer = await this.taking(id, [h, q, qe], [2, `t:${key}`], (client) =>
             client.brindoENTER(keys.length, ...keys, id, this.ttlMs, limit, waiting, 'new'));
         if (answer === -1) return null;
         const entry = { id, key, limit, waiting, state: answer === 1 ? 'running' : 'waiting' };
-        const [h, q, qe, seq] = keys;
         const lease = this.lease(id, [h, q, qe], { keys: [h, qe, q, seq], scored: 2 }, [2, `t:${key}`]);
         let ready;
         if (entry.state === 'running') {

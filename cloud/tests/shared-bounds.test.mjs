@@ -404,6 +404,38 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
         }
     });
 
+    test('a place whose taking failed while the store stalled is not left taken once it answers again', async () => {
+        const stalled = await startRedis();
+        // Places live long here: one left behind is still there when looked for.
+        const store = new RedisPlaces({ url: stalled.url }, { prefix: 'left:', pollMs: 50, ttlMs: 120_000 });
+        const looker = new RedisPlaces({ url: stalled.url }, { prefix: 'left:' });
+        let stopped = false;
+        try {
+            await Promise.all([store.connection(), looker.connection()]);
+            process.kill(stalled.pid, 'SIGSTOP');
+            stopped = true;
+            // Sent, so the store runs them once it answers again; their callers were told they failed.
+            const taking = [
+                store.take([['k', 2]]),
+                store.take([['watched', 2]], { watched: true }),
+                store.enter('line', { limit: 2 }),
+                store.takeInLine('strangers', 'a', 4, () => {}),
+            ];
+            for (const one of taking) await within(assert.rejects(one, StoreUnavailable), 10_000);
+            process.kill(stalled.pid, 'SIGCONT');
+            stopped = false;
+            const held = async () => (await Promise.all([
+                looker.count('k'), looker.count('watched'), looker.count('line', { line: true }),
+                looker.count('strangers-kept'), looker.count('strangers-kept-of:a'),
+            ])).reduce((a, b) => a + b, 0);
+            await until(async () => (await held()) === 0, 'given back', 10_000);
+        } finally {
+            if (stopped) process.kill(stalled.pid, 'SIGCONT');
+            await Promise.all([store.close(), looker.close()]);
+            await stalled.stop();
+        }
+    });
+
     test('a place that leaves its line while it is asked for again stays out of it', async () => {
         const [store] = storesOf(1);
         const first = await store.enter('k', { limit: 1 });
