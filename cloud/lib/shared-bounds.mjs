@@ -193,14 +193,16 @@ export class SharedLiveSessions {
     }
 }
 
-// As FairTurns, over every process. How many run at once (`atOnce`), how many of a key
-// (`perKey`) and how many of the others run or wait (`kept`, when set) are counted in the shared
-// store, and those counts are what let work in or refuse it. A lane that goes first and waits
-// leaves a mark there (living as a place does, so a dead process's lapses) that keeps every
-// process from starting the others' work meanwhile. Which waiting work goes next is otherwise
-// chosen by each process among its own callers (the lanes that go first, then the others by
-// their asks and turns): the order and a lane's asks live in one process's memory and are not
-// worth a round trip each; the shared counts above bound the whole server whatever they say.
+// As FairTurns, over every process. How many run at once (`atOnce`), and how many of the others
+// run or wait (`kept`, when set), are counted in the shared store, and those counts are what let
+// work in or refuse it. A lane that goes first and waits leaves a mark there (living as a place
+// does, so a dead process's lapses) that keeps every process from starting the others' work
+// meanwhile. Which waiting work goes next is otherwise chosen by each process among its own
+// callers (the lanes that go first, then the others by their asks and turns), and `perKey` is
+// counted by each process: the order and a lane's asks live in one process's memory and are not
+// worth a round trip each, and a key's share taken over the store would go to whichever process
+// asks first, not to the lane whose turn it is; the shared counts above bound the whole server
+// whatever they say.
 // A full line gives a newcomer the newest waiting place of the lane holding the most, whichever
 // process holds it, in one step of the store; that process refuses the caller it held.
 // `name` keeps apart what is counted.
@@ -277,9 +279,6 @@ export class SharedFairTurns extends FairTurns {
         entry.mark = null;
     }
 
-    mayStart(entry) {
-        return super.mayStart(entry) && !(entry.key !== null && this.keysFull?.has(entry.key));
-    }
 
     giveBack(place) {
         if (!place) return;
@@ -291,23 +290,17 @@ export class SharedFairTurns extends FairTurns {
     async pump() {
         if (this.pumping) return;
         this.pumping = true;
-        // Keys whose share runs elsewhere, as the store last answered.
-        this.keysFull = new Set();
         try {
             while (this.waiting > 0) {
-                const { atOnce, perKey, strangerWaitMs } = this.limits();
+                const { atOnce, strangerWaitMs } = this.limits();
                 let lanes = this.first;
                 let chosen = this.choose(lanes);
                 if (!chosen) {
                     lanes = this.others;
                     chosen = this.choose(lanes);
                 }
-                if (!chosen) {
-                    // (Those waiting here may not start yet: their key's work runs here.)
-                    if (this.keysFull.size === 0) break;
-                    await this.freed();
-                    continue;
-                }
+                // (Those waiting here may not start yet: their key's work runs.)
+                if (!chosen) break;
                 const entry = chosen.queue[chosen.at];
                 if (!entry.goesFirst && this.now() - entry.at > strangerWaitMs) {
                     this.remove(lanes, entry);
@@ -316,13 +309,11 @@ export class SharedFairTurns extends FairTurns {
                     entry.reject(new WaitedTooLong());
                     continue;
                 }
-                const parts = [[this.name, atOnce]];
-                if (!entry.goesFirst) parts.push([this.marks, 0, 0]);
-                const keyed = entry.key !== null && perKey !== undefined;
-                if (keyed) parts.push([`${this.name}-of:${entry.key}`, perKey]);
-                let taken;
+                // (A part of weight and limit 0: taken only while no mark is.)
+                const parts = entry.goesFirst ? [[this.name, atOnce]] : [[this.name, atOnce], [this.marks, 0, 0]];
+                let lease;
                 try {
-                    taken = await this.store.tryTake(parts, { watched: true });
+                    lease = await this.store.take(parts, { watched: true });
                 } catch (error) {
                     // Nothing can be counted now: the callers waiting here are answered so.
                     for (const each of [this.first, this.others]) {
@@ -338,27 +329,18 @@ export class SharedFairTurns extends FairTurns {
                     }
                     break;
                 }
-                const { lease, full } = taken;
-                if (lease) {
-                    // (Out of line meanwhile: its wait ended, or its place was given to another.)
-                    if (this.remove(lanes, entry)) entry.start(lease);
-                    else lease.give();
-                } else if (keyed && full === parts.length - 1) {
-                    this.keysFull.add(entry.key);
-                } else {
-                    await this.freed();
+                if (!lease) {
+                    // Until a place of the running work, or a mark, is given back (or a poll's time).
+                    await Promise.race([this.store.nextFreed(this.name), this.store.nextFreed(this.marks)]);
+                    continue;
                 }
+                // (Out of line meanwhile: its wait ended, or its place was given to another.)
+                if (this.remove(lanes, entry)) entry.start(lease);
+                else lease.give();
             }
         } finally {
             this.pumping = false;
-            this.keysFull = null;
         }
-    }
-
-    // Once a place of the running work, or a mark, is given back (or a poll's time has passed).
-    async freed() {
-        this.keysFull.clear();
-        await Promise.race([this.store.nextFreed(this.name), this.store.nextFreed(this.marks)]);
     }
 
     startWith(entry, lease, place, work, resolve, reject) {

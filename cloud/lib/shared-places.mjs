@@ -57,7 +57,6 @@ local function keep(key, ttl) redis.call('PEXPIRE', key, ttl * 3) end
 `;
 
 // KEYS: per part its holders and weights. ARGV: id, ttl, then per part limit and weight.
-// Answers 1, or minus the number of the first part that has no room (from 1).
 const TAKE = `${CLEAN}
 local at = now()
 local id = ARGV[1]
@@ -66,7 +65,7 @@ local parts = #KEYS / 2
 for i = 0, parts - 1 do
   local h, w = KEYS[2 * i + 1], KEYS[2 * i + 2]
   clean(h, w, at)
-  if weight(w) + tonumber(ARGV[2 * i + 4]) > tonumber(ARGV[2 * i + 3]) then return -(i + 1) end
+  if weight(w) + tonumber(ARGV[2 * i + 4]) > tonumber(ARGV[2 * i + 3]) then return 0 end
 end
 for i = 0, parts - 1 do
   local h, w = KEYS[2 * i + 1], KEYS[2 * i + 2]
@@ -326,22 +325,16 @@ export class RedisPlaces {
 
     // One place of each part ([key, limit, weight = 1]), all or none: a lease {give()} or null.
     // watched: callers may wait for its places (nextFreed), so giving one back tells them.
-    async take(parts, options) {
-        return (await this.tryTake(parts, options)).lease;
-    }
-
-    // As take(), answering {lease} or {lease: null, full: the index of the first part that had
-    // no room}. (A part of weight and limit 0 is taken only while its key holds nothing else.)
-    async tryTake(parts, { watched = false } = {}) {
+    async take(parts, { watched = false } = {}) {
         const id = randomUUID();
         const keys = parts.flatMap(([key]) => [this.key('h', key), this.key('w', key)]);
         const args = parts.flatMap(([, limit, weight = 1]) => [limit, weight]);
         const taken = await this.command((client) => client.brindoTAKE(keys.length, ...keys, id, this.ttlMs, ...args));
-        if (taken !== 1) return { lease: null, full: -taken - 1 };
+        if (taken !== 1) return null;
         const holders = keys.filter((_, i) => i % 2 === 0);
         const renew = [...holders, ...keys.filter((_, i) => i % 2 === 1)];
         const freed = watched ? [-1, ...parts.map(([key]) => `h:${key}`)] : [0];
-        return { lease: this.lease(id, keys, { keys: renew, scored: holders.length }, freed) };
+        return this.lease(id, keys, { keys: renew, scored: holders.length }, freed);
     }
 
     // A place in the line `name` for work of `lane`, at most `kept` in the line and in a lane:

@@ -281,31 +281,6 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
                 assert.deepEqual(await Promise.all(runs), ['s1', 's2', 'k', 's3']);
             });
 
-            test('a key\'s work runs at most its share at once in the whole server', async () => {
-                const line = boundsOf(server).strangers(() => ({ atOnce: 3, strangerWaitMs: 60_000, perKey: 1 }));
-                const running = new Set();
-                const ends = {};
-                const work = (name) => () => {
-                    running.add(name);
-                    return new Promise((resolve) => {
-                        ends[name] = () => {
-                            running.delete(name);
-                            resolve(name);
-                        };
-                    });
-                };
-                const runs = [['a', 'e'], ['b', 'e'], ['c', 'f']].map(([name, key]) => line().run(name, work(name), { key }));
-                await until(() => running.size >= 2, 'two running');
-                await settle(300);
-                const [first, second] = running.has('a') ? ['a', 'b'] : ['b', 'a'];
-                assert.deepEqual([...running].sort(), [first, 'c'].sort(), 'one of the key at once, whichever process took it');
-                ends[first]();
-                await until(() => running.has(second), 'the key\'s next running');
-                ends[second]();
-                ends.c();
-                assert.deepEqual(await Promise.all(runs), ['a', 'b', 'c']);
-            });
-
             test('a sign-in\'s place: a stranger\'s bounded per address; a known pair and a live session '
                 + 'have rooms of their own, known to every process', async () => {
                 const bounds = boundsOf(server);
