@@ -6,6 +6,8 @@ import { emailKey, FairTurns, LiveSessions, WaitedTooLong } from './sign-in-boun
 import { UserSockets } from './user-bounds.mjs';
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Marks of lanes that go first waiting at once: no bound of their own.
+const MARKS = 1e9;
 
 // As UserRequests: a user's requests run `atOnce` at a time in the whole server, at most
 // `waiting` more wait in order, and one that waited starts `pauseMs` after a place frees.
@@ -193,10 +195,14 @@ export class SharedLiveSessions {
 
 // As FairTurns, over every process. How many run at once (`atOnce`), and how many of the others
 // run or wait (`kept`, when set), are counted in the shared store, and those counts are what let
-// work in or refuse it. Which waiting work goes next is chosen by each process among its own
+// work in or refuse it. A lane that goes first and waits leaves a mark there (living as a place
+// does, so a dead process's lapses) that keeps every process from starting the others' work
+// meanwhile. Which waiting work goes next is otherwise chosen by each process among its own
 // callers (the lanes that go first, then the others by their asks and turns), and `perKey` is
 // counted by each process: the order and a lane's asks live in one process's memory and are not
-// worth a round trip each; the shared counts above bound the whole server whatever they say.
+// worth a round trip each, and a key's share taken over the store would go to whichever process
+// asks first, not to the lane whose turn it is; the shared counts above bound the whole server
+// whatever they say.
 // A full line gives a newcomer the newest waiting place of the lane holding the most, whichever
 // process holds it, in one step of the store; that process refuses the caller it held.
 // `name` keeps apart what is counted.
@@ -250,6 +256,10 @@ export class SharedFairTurns extends FairTurns {
                     this.hold(entry, 1);
                     waiter.entry = entry;
                 }
+                if (goesFirst) {
+                    // (Given back once it starts or fails; a mark the store could not take is none.)
+                    entry.mark = this.store.take([[this.marks, MARKS]], { watched: true }).catch(() => null);
+                }
                 const lanes = goesFirst ? this.first : this.others;
                 const queue = lanes.get(name);
                 if (queue) queue.push(entry);
@@ -258,6 +268,17 @@ export class SharedFairTurns extends FairTurns {
             });
         });
     }
+
+    // The marks of the lanes that go first waiting, in every process.
+    get marks() {
+        return `${this.name}-first`;
+    }
+
+    unmark(entry) {
+        entry.mark?.then((lease) => lease?.give());
+        entry.mark = null;
+    }
+
 
     giveBack(place) {
         if (!place) return;
@@ -272,43 +293,50 @@ export class SharedFairTurns extends FairTurns {
         try {
             while (this.waiting > 0) {
                 const { atOnce, strangerWaitMs } = this.limits();
+                let lanes = this.first;
+                let chosen = this.choose(lanes);
+                if (!chosen) {
+                    lanes = this.others;
+                    chosen = this.choose(lanes);
+                }
+                // (Those waiting here may not start yet: their key's work runs.)
+                if (!chosen) break;
+                const entry = chosen.queue[chosen.at];
+                if (!entry.goesFirst && this.now() - entry.at > strangerWaitMs) {
+                    this.remove(lanes, entry);
+                    clearTimeout(entry.timer);
+                    this.hold(entry, -1);
+                    entry.reject(new WaitedTooLong());
+                    continue;
+                }
+                // (A part of weight and limit 0: taken only while no mark is.)
+                const parts = entry.goesFirst ? [[this.name, atOnce]] : [[this.name, atOnce], [this.marks, 0, 0]];
                 let lease;
                 try {
-                    lease = await this.store.take([[this.name, atOnce]], { watched: true });
+                    lease = await this.store.take(parts, { watched: true });
                 } catch (error) {
                     // Nothing can be counted now: the callers waiting here are answered so.
-                    for (const lanes of [this.first, this.others]) {
-                        for (const queue of lanes.values()) {
-                            for (const entry of queue) {
-                                clearTimeout(entry.timer);
-                                this.hold(entry, -1);
-                                entry.reject(error);
+                    for (const each of [this.first, this.others]) {
+                        for (const queue of each.values()) {
+                            for (const one of queue) {
+                                clearTimeout(one.timer);
+                                this.hold(one, -1);
+                                this.unmark(one);
+                                one.reject(error);
                             }
                         }
-                        lanes.clear();
+                        each.clear();
                     }
                     break;
                 }
                 if (!lease) {
-                    await this.store.nextFreed(this.name);
+                    // Until a place of the running work, or a mark, is given back (or a poll's time).
+                    await Promise.race([this.store.nextFreed(this.name), this.store.nextFreed(this.marks)]);
                     continue;
                 }
-                let entry = this.take(this.first);
-                while (!entry) {
-                    const other = this.take(this.others);
-                    if (!other) break;
-                    clearTimeout(other.timer);
-                    if (this.now() - other.at > strangerWaitMs) {
-                        this.hold(other, -1);
-                        other.reject(new WaitedTooLong());
-                    } else entry = other;
-                }
-                if (!entry) {
-                    // (Those waiting here may not start yet: their key's work runs.)
-                    lease.give();
-                    break;
-                }
-                entry.start(lease);
+                // (Out of line meanwhile: its wait ended, or its place was given to another.)
+                if (this.remove(lanes, entry)) entry.start(lease);
+                else lease.give();
             }
         } finally {
             this.pumping = false;
@@ -317,6 +345,7 @@ export class SharedFairTurns extends FairTurns {
 
     startWith(entry, lease, place, work, resolve, reject) {
         clearTimeout(entry.timer);
+        this.unmark(entry);
         place?.started();
         this.running += 1;
         const { key } = entry;

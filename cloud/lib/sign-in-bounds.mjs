@@ -246,6 +246,12 @@ export class FairTurns {
     // The next entry in turn of these lanes that may start, or null; its lane goes to the back
     // of the line, or leaves it once empty.
     take(lanes) {
+        const chosen = this.choose(lanes);
+        return chosen ? this.remove(lanes, chosen.queue[chosen.at]) : null;
+    }
+
+    // Where the next entry in turn of these lanes that may start waits ({lane, queue, at}), or null.
+    choose(lanes) {
         let chosen = null;
         for (const [lane, queue] of lanes) {
             const at = queue.findIndex((entry) => this.mayStart(entry));
@@ -255,12 +261,19 @@ export class FairTurns {
             if (!chosen || asked < chosen.asked || (asked === chosen.asked && served < chosen.served))
                 chosen = { lane, queue, at, asked, served };
         }
-        if (!chosen) return null;
-        const { lane, queue, at } = chosen;
-        const [entry] = queue.splice(at, 1);
-        lanes.delete(lane);
-        if (queue.length > 0) lanes.set(lane, queue);
-        this.hadTurn(lane);
+        return chosen;
+    }
+
+    // Takes the entry out of its lane, which goes to the back of the line, or leaves it once
+    // empty; false when it is no longer there.
+    remove(lanes, entry) {
+        const queue = lanes.get(entry.lane);
+        const at = queue?.indexOf(entry) ?? -1;
+        if (at < 0) return false;
+        queue.splice(at, 1);
+        lanes.delete(entry.lane);
+        if (queue.length > 0) lanes.set(entry.lane, queue);
+        this.hadTurn(entry.lane);
         return entry;
     }
 

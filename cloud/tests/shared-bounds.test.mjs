@@ -252,6 +252,35 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
                 assert.equal(most, 2);
             });
 
+            test('a caller that goes first takes the next freed check before any stranger, whichever '
+                + 'process the stranger came to', async () => {
+                const next = boundsOf(server).checks(() => ({ atOnce: 2, strangerWaitMs: 60_000 }));
+                const [knownsOwn, strangersOwn] = [next(), next()];
+                const started = [];
+                const ends = [];
+                const check = (name) => () => {
+                    started.push(name);
+                    return new Promise((resolve) => ends.push(() => resolve(name)));
+                };
+                const runs = ['s1', 's2'].map((name) => strangersOwn.run(name, check(name)));
+                await until(() => started.length === 2, 'two strangers\' checks running');
+                runs.push(knownsOwn.run('k', check('k'), { goesFirst: true }));
+                await settle(300);
+                assert.equal(started.length, 2, 'no third check while two run');
+                // A stranger comes to the process whose check has just ended.
+                ends.shift()();
+                await settle(0);
+                runs.push(strangersOwn.run('s3', check('s3')));
+                await until(() => started.length === 3, 'a third check running');
+                await settle(100);
+                assert.deepEqual(started.slice(2), ['k'], 'the known caller\'s check next');
+                while (started.length < 4 || ends.length > 0) {
+                    ends.shift()?.();
+                    await settle(50);
+                }
+                assert.deepEqual(await Promise.all(runs), ['s1', 's2', 'k', 's3']);
+            });
+
             test('a sign-in\'s place: a stranger\'s bounded per address; a known pair and a live session '
                 + 'have rooms of their own, known to every process', async () => {
                 const bounds = boundsOf(server);
