@@ -35,6 +35,7 @@
 // The plain rights per role are the permissions made by schema/rights.mjs.
 
 import { useBus } from '@directus/api/bus/index';
+import { useCache as usePermissionCache } from '@directus/api/permissions/cache';
 import { validateAccess } from '@directus/api/permissions/modules/validate-access/validate-access';
 import { getAccountabilityForToken } from '@directus/api/utils/get-accountability-for-token';
 import { getWebSocketController } from '@directus/api/websocket/controllers/index';
@@ -48,6 +49,7 @@ import { isUuid } from '../../lib/engine.mjs';
 import { MAX_DEPTH, boundSocketMessages, deferJsonBodies } from '../../lib/input-bounds.mjs';
 import { ensureCounters, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
 import { orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
+import { keepPermissionsNear } from '../../lib/permission-cache.mjs';
 import { writeStatementsWhole } from '../../lib/pg-writes.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
 import { prepareSchema } from '../../lib/schema-steps.mjs';
@@ -438,6 +440,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     keepStatementsPrepared(database);
     writeStatementsWhole(database);
     makeTokenKeysOnce();
+    keepPermissionsNear(usePermissionCache());
     boundSubscriptions(SubscribeHandler, WebSocketError);
     newsForOwnShops(SubscribeHandler, { database, getSchema, logger });
     readBesideWriter(database);
