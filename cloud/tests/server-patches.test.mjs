@@ -1,6 +1,7 @@
 // The patches of the server's internals (the schema kept parsed, SQLite's statements kept
 // prepared, PostgreSQL's statements of a shop's request bounded and written whole, the token
-// keys made once, the callers' rights kept near) start only on what they know: a cache or a driver without what they replace or
+// keys made once, the callers' rights kept near, the caller's row read once a request) start
+// only on what they know: a cache or a driver without what they replace or
 // use stops the server at start, instead of running unpatched or half patched.
 
 import assert from 'node:assert/strict';
@@ -14,6 +15,7 @@ import Redis from 'ioredis';
 import knex from 'knex';
 import pg from 'pg';
 
+import { callerRowsChanged, readCallerRowOnce } from '../lib/caller-row.mjs';
 import { keepPermissionsNear } from '../lib/permission-cache.mjs';
 import { writeStatementsWhole } from '../lib/pg-writes.mjs';
 import { keepSchemaParsed } from '../lib/schema-cache.mjs';
@@ -237,4 +239,76 @@ test('the callers\' rights kept near are read and cleared as the server\'s own c
         for (const connection of connections) connection.disconnect();
         await redis.stop();
     }
+});
+
+test('a request reads its caller\'s row once, and again after a write of users', async () => {
+    for (const other of [null, {}, class { readOne() {} }, class { readOne(a, b) {} }])
+        assert.throws(() => readCallerRowOnce(other), /not starting/);
+
+    const reads = [];
+    // The server's users service, as far as this uses it: each read its own answer.
+    class Users {
+        constructor(accountability = null) {
+            this.collection = 'directus_users';
+            this.accountability = accountability;
+        }
+
+        async readOne(key, query = {}) {
+            reads.push(key);
+            if (key === 'gone') throw new Error('no such user');
+            return { id: key, subscription: `shop of ${key}`, fields: query.fields };
+        }
+    }
+    readCallerRowOnce(Users);
+    readCallerRowOnce(Users);
+    const own = { fields: ['subscription', 'id'] };
+    const asked = async (work) => {
+        reads.length = 0;
+        await work();
+        return reads.length;
+    };
+    const users = new Users();
+    await asTenantRequest(async () => {
+        const rows = await Promise.all([users.readOne('u1', own), users.readOne('u1', own)]);
+        rows.push(await users.readOne('u1', own));
+        assert.deepEqual(rows, Array(3).fill({ id: 'u1', subscription: 'shop of u1', fields: own.fields }));
+        rows[0].subscription = 'changed';
+        assert.equal((await users.readOne('u1', own)).subscription, 'shop of u1');
+    }, 'u1');
+    assert.equal(reads.length, 1);
+    // Asked again: after a write of users, in another request, or by another shape.
+    const cases = [
+        ['a write between', () => asTenantRequest(async () => {
+            await users.readOne('u1', own);
+            callerRowsChanged();
+            await users.readOne('u1', own);
+        }, 'u1'), 2],
+        ['two requests', async () => {
+            for (let i = 0; i < 2; i += 1) await asTenantRequest(() => users.readOne('u1', own), 'u1');
+        }, 2],
+        ['another user\'s row', () => asTenantRequest(async () => {
+            await users.readOne('u2', own);
+            await users.readOne('u2', own);
+        }, 'u1'), 2],
+        ['other fields', () => asTenantRequest(async () => {
+            await users.readOne('u1', own);
+            await users.readOne('u1', { fields: ['id'] });
+        }, 'u1'), 2],
+        ['a query beyond fields', () => asTenantRequest(async () => {
+            for (let i = 0; i < 2; i += 1) await users.readOne('u1', { ...own, limit: 1 });
+        }, 'u1'), 2],
+        ['with the caller\'s rights', () => asTenantRequest(async () => {
+            for (let i = 0; i < 2; i += 1) await new Users({ user: 'u1' }).readOne('u1', own);
+        }, 'u1'), 2],
+        ['outside a request', async () => {
+            for (let i = 0; i < 2; i += 1) await users.readOne('u1', own);
+        }, 2],
+        ['the administrator\'s request', () => asServerRequest(async () => {
+            for (let i = 0; i < 2; i += 1) await users.readOne('u1', own);
+        }), 2],
+        ['a failed read', () => asTenantRequest(async () => {
+            for (let i = 0; i < 2; i += 1) await assert.rejects(users.readOne('gone', own), /no such user/);
+        }, 'gone'), 2],
+    ];
+    for (const [what, work, expected] of cases) assert.equal(await asked(work), expected, what);
 });

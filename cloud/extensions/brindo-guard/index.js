@@ -36,6 +36,7 @@
 
 import { useBus } from '@directus/api/bus/index';
 import { useCache as usePermissionCache } from '@directus/api/permissions/cache';
+import { UsersService } from '@directus/api/services/users';
 import { validateAccess } from '@directus/api/permissions/modules/validate-access/validate-access';
 import { getAccountabilityForToken } from '@directus/api/utils/get-accountability-for-token';
 import { getWebSocketController } from '@directus/api/websocket/controllers/index';
@@ -45,6 +46,7 @@ import { useEnv } from '@directus/env';
 import { ForbiddenError, InternalServerError, InvalidPayloadError, InvalidQueryError, isDirectusError } from '@directus/errors';
 import bytes from 'bytes';
 
+import { callerRowsChanged, readCallerRowOnce } from '../../lib/caller-row.mjs';
 import { isUuid } from '../../lib/engine.mjs';
 import { MAX_DEPTH, boundSocketMessages, deferJsonBodies } from '../../lib/input-bounds.mjs';
 import { ensureCounters, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
@@ -441,6 +443,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     writeStatementsWhole(database);
     makeTokenKeysOnce();
     keepPermissionsNear(usePermissionCache());
+    readCallerRowOnce(UsersService);
     boundSubscriptions(SubscribeHandler, WebSocketError);
     newsForOwnShops(SubscribeHandler, { database, getSchema, logger });
     readBesideWriter(database);
@@ -497,6 +500,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     const forgetUsers = () => {
         usersWritten();
         usersChanged();
+        callerRowsChanged();
     };
     bus.subscribe(USERS_WRITTEN, forgetUsers).catch((error) => logger.error(error));
     for (const event of ['users.create', 'users.update', 'users.delete']) {
@@ -506,6 +510,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
         });
         action(event, () => {
             usersChanged();
+            callerRowsChanged();
             bus.publish(USERS_WRITTEN, {}).catch((error) => logger.warn(error));
         });
     }
