@@ -4,9 +4,10 @@
 // made by another process was read from Redis at every request (a round trip and a decoding
 // each), as was everything past the last hundred. Here the process also keeps what it reads from
 // Redis, and many more entries. They are emptied as before: a change of rights or of an entry
-// in any process clears the entry, or all, in every process over Redis's messages, and a read
-// from Redis that such a clearing overtook is not kept. A server whose cache is not the one this
-// knows does not start.
+// in any process clears the entry, or all, in every process over Redis's messages, a read from
+// Redis that such a clearing overtook is not kept, and all is dropped when the process's
+// listening connection comes back (it may have missed some). A server whose cache is not the
+// one this knows does not start.
 
 export const KEPT_PERMISSIONS = 20_000;
 
@@ -54,6 +55,12 @@ export function keepPermissionsNear(cache, max = KEPT_PERMISSIONS) {
             return own.apply(this, args);
         };
     }
+    // Messages sent while the process's listening connection was down are lost: what it kept
+    // is dropped once that connection is back.
+    cache.bus?.sub?.on?.('ready', () => {
+        clearings += 1;
+        local.clear().catch(() => {});
+    });
     cache.get = async function (key) {
         const near = await local.get(key);
         if (near !== undefined) return near;

@@ -216,6 +216,15 @@ test('the callers\' rights kept near are read and cleared as the server\'s own c
         assert.equal(fromRedis, rights.length);
         assert.equal(await reading.get('policies-none'), undefined);
 
+        // Its listening connection back after a break (it may have missed a clearing): what it
+        // kept is read anew.
+        const back = new Promise((resolve) => reading.bus.sub.once('ready', resolve));
+        reading.bus.sub.disconnect(true);
+        await back;
+        fromRedis = 0;
+        for (const [key, value] of rights.slice(0, 3)) assert.deepEqual(await reading.get(key), value);
+        assert.equal(fromRedis, 3);
+
         // A change in one process reaches the other; so does a clearing of all.
         await made.set('policies-0', [{ policy: 'p0', fields: ['id'] }]);
         await until(async () => (await reading.get('policies-0'))?.[0].fields[0] === 'id', 'the change heard');
