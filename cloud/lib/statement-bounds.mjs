@@ -25,10 +25,13 @@ export const TENANT_STATEMENT_MS = 15000;
 const PATCHED = Symbol('brindo: tenant statements bounded');
 const tenantRequest = new AsyncLocalStorage();
 
-// Runs `work` as a tenant user's request: the statements it starts are bounded.
-export const asTenantRequest = (work) => tenantRequest.run(true, work);
+// Runs `work` as a tenant user's request (of `user`, her id): the statements it starts are bounded.
+export const asTenantRequest = (work, user = null) => tenantRequest.run({ bounded: true, user }, work);
 // Runs `work` as the server administrator's request: its statements are not.
-export const asServerRequest = (work) => tenantRequest.run(false, work);
+export const asServerRequest = (work) => tenantRequest.run({ bounded: false, user: null }, work);
+// The signed-in request the running work belongs to ({bounded, user}, an object of its own for
+// each request, for what is kept for its length alone), or undefined outside one.
+export const requestOfWork = () => tenantRequest.getStore();
 
 const TRANSACTION_STARTS = /^\s*begin\b/i;
 const TRANSACTION_ENDS = /^\s*(commit|rollback)\s*;?\s*$/i;
@@ -43,7 +46,7 @@ export function boundTenantStatements(knex, ms = TENANT_STATEMENT_MS) {
     const query = dialect._query;
     const set = (self, connection, sql) => query.call(self, connection, { sql, bindings: [], method: 'raw' });
     dialect._query = async function (connection, obj) {
-        const asked = tenantRequest.getStore();
+        const asked = tenantRequest.getStore()?.bounded;
         const state = (connection.brindoTimeout ??= { session: 0, local: null, inTransaction: false });
         const sql = typeof obj.sql === 'string' ? obj.sql : '';
         if (TRANSACTION_STARTS.test(sql)) {

@@ -1,6 +1,7 @@
 // The patches of the server's internals (the schema kept parsed, SQLite's statements kept
 // prepared, PostgreSQL's statements of a shop's request bounded and written whole, the token
-// keys made once) start only on what they know: a cache or a driver without what they replace or
+// keys made once, the callers' rights kept near, the caller's row read once a request) start
+// only on what they know: a cache or a driver without what they replace or
 // use stops the server at start, instead of running unpatched or half patched.
 
 import assert from 'node:assert/strict';
@@ -9,14 +10,20 @@ import { createRequire } from 'node:module';
 import { Duplex } from 'node:stream';
 import { test } from 'node:test';
 
+import { createCache } from '@directus/memory';
+import Redis from 'ioredis';
 import knex from 'knex';
 import pg from 'pg';
 
+import { callerRowsChanged, readCallerRowOnce } from '../lib/caller-row.mjs';
+import { keepPermissionsNear } from '../lib/permission-cache.mjs';
 import { writeStatementsWhole } from '../lib/pg-writes.mjs';
 import { keepSchemaParsed } from '../lib/schema-cache.mjs';
 import { keepStatementsPrepared } from '../lib/sqlite-statements.mjs';
 import { asServerRequest, asTenantRequest, boundTenantStatements } from '../lib/statement-bounds.mjs';
 import { makeTokenKeysOnce } from '../lib/token-keys.mjs';
+import { until } from './peer.mjs';
+import { noRedis, startRedis } from './redis.mjs';
 
 const serverRequire = createRequire(new URL('../node_modules/@directus/api/package.json', import.meta.url));
 
@@ -160,4 +167,157 @@ test('a token is judged the same with its key made once', async () => {
     assert.deepEqual(judged(), before);
     assert.equal(await withCallback(tokens[0], secret), beforeCallback);
     assert.equal(beforeCallback, 'u');
+});
+
+test('the callers\' rights kept near are read and cleared as the server\'s own cache does', { skip: noRedis }, async () => {
+    for (const other of [null, {}, { redis: {}, get() {} }, { store: {} }])
+        assert.throws(() => keepPermissionsNear(other), /not starting/, JSON.stringify(other));
+    assert.doesNotThrow(() => keepPermissionsNear(createCache({ type: 'local', maxKeys: 10 })));
+
+    const redis = await startRedis();
+    const connections = [];
+    // A process's cache, as the server makes it; each process tells the others its changes.
+    const processCache = (name) => {
+        const connection = new Redis(redis.url, { lazyConnect: false });
+        connections.push(connection);
+        const cache = createCache({
+            type: 'multi',
+            redis: { namespace: 'permissions', redis: connection },
+            local: { maxKeys: 100 },
+        });
+        cache.processId = name;
+        connections.push(cache.bus.sub);
+        return cache;
+    };
+    try {
+        const [made, reading] = [processCache('made'), processCache('reading')];
+        keepPermissionsNear(reading);
+        keepPermissionsNear(reading);
+        // The other's changes heard, each after the cache's own listener has heard it.
+        let heard = 0;
+        await reading.bus.subscribe('multi-cache', () => {
+            heard += 1;
+        });
+        await until(async () => (await connections[0].pubsub('NUMSUB', 'permissions:multi-cache'))[1] === 2,
+            'both processes listening');
+        let fromRedis = 0;
+        const get = reading.redis.get.bind(reading.redis);
+        reading.redis.get = (key) => {
+            fromRedis += 1;
+            return get(key);
+        };
+
+        // Made in one process, read from Redis once in the other, then kept; far more than a hundred.
+        const rights = Array.from({ length: 300 }, (_, i) => [`policies-${i}`, [{ policy: `p${i}`, fields: ['*'] }]]);
+        for (const [key, value] of rights) await made.set(key, value);
+        await until(() => heard === rights.length, 'the entries made heard');
+        for (let round = 0; round < 2; round += 1)
+            for (const [key, value] of rights) assert.deepEqual(await reading.get(key), value);
+        assert.equal(fromRedis, rights.length);
+        assert.equal(await reading.get('policies-none'), undefined);
+
+        // Its listening connection back after a break (it may have missed a clearing): what it
+        // kept is read anew.
+        const back = new Promise((resolve) => reading.bus.sub.once('ready', resolve));
+        reading.bus.sub.disconnect(true);
+        await back;
+        fromRedis = 0;
+        for (const [key, value] of rights.slice(0, 3)) assert.deepEqual(await reading.get(key), value);
+        assert.equal(fromRedis, 3);
+
+        // A change in one process reaches the other; so does a clearing of all.
+        await made.set('policies-0', [{ policy: 'p0', fields: ['id'] }]);
+        await until(async () => (await reading.get('policies-0'))?.[0].fields[0] === 'id', 'the change heard');
+        await made.clear();
+        await until(async () => (await reading.get('policies-1')) === undefined, 'the clearing heard');
+
+        // A read from Redis overtaken by a clearing is not kept.
+        await made.set('policies-2', ['old']);
+        reading.redis.get = async (key) => {
+            const value = await get(key);
+            const before = heard;
+            await made.delete(key);
+            await until(() => heard > before, 'the removal heard');
+            return value;
+        };
+        const answer = await reading.get('policies-2');
+        assert.deepEqual(answer, ['old']);
+        reading.redis.get = get;
+        assert.equal(await reading.get('policies-2'), undefined);
+    } finally {
+        for (const connection of connections) connection.disconnect();
+        await redis.stop();
+    }
+});
+
+test('a request reads its caller\'s row once, and again after a write of users', async () => {
+    for (const other of [null, {}, class { readOne() {} }, class { readOne(a, b) {} }])
+        assert.throws(() => readCallerRowOnce(other), /not starting/);
+
+    const reads = [];
+    // The server's users service, as far as this uses it: each read its own answer.
+    class Users {
+        constructor(accountability = null) {
+            this.collection = 'directus_users';
+            this.accountability = accountability;
+        }
+
+        async readOne(key, query = {}) {
+            reads.push(key);
+            if (key === 'gone') throw new Error('no such user');
+            return { id: key, subscription: `shop of ${key}`, fields: query.fields };
+        }
+    }
+    readCallerRowOnce(Users);
+    readCallerRowOnce(Users);
+    const own = { fields: ['subscription', 'id'] };
+    const asked = async (work) => {
+        reads.length = 0;
+        await work();
+        return reads.length;
+    };
+    const users = new Users();
+    await asTenantRequest(async () => {
+        const rows = await Promise.all([users.readOne('u1', own), users.readOne('u1', own)]);
+        rows.push(await users.readOne('u1', own));
+        assert.deepEqual(rows, Array(3).fill({ id: 'u1', subscription: 'shop of u1', fields: own.fields }));
+        rows[0].subscription = 'changed';
+        assert.equal((await users.readOne('u1', own)).subscription, 'shop of u1');
+    }, 'u1');
+    assert.equal(reads.length, 1);
+    // Asked again: after a write of users, in another request, or by another shape.
+    const cases = [
+        ['a write between', () => asTenantRequest(async () => {
+            await users.readOne('u1', own);
+            callerRowsChanged();
+            await users.readOne('u1', own);
+        }, 'u1'), 2],
+        ['two requests', async () => {
+            for (let i = 0; i < 2; i += 1) await asTenantRequest(() => users.readOne('u1', own), 'u1');
+        }, 2],
+        ['another user\'s row', () => asTenantRequest(async () => {
+            await users.readOne('u2', own);
+            await users.readOne('u2', own);
+        }, 'u1'), 2],
+        ['other fields', () => asTenantRequest(async () => {
+            await users.readOne('u1', own);
+            await users.readOne('u1', { fields: ['id'] });
+        }, 'u1'), 2],
+        ['a query beyond fields', () => asTenantRequest(async () => {
+            for (let i = 0; i < 2; i += 1) await users.readOne('u1', { ...own, limit: 1 });
+        }, 'u1'), 2],
+        ['with the caller\'s rights', () => asTenantRequest(async () => {
+            for (let i = 0; i < 2; i += 1) await new Users({ user: 'u1' }).readOne('u1', own);
+        }, 'u1'), 2],
+        ['outside a request', async () => {
+            for (let i = 0; i < 2; i += 1) await users.readOne('u1', own);
+        }, 2],
+        ['the administrator\'s request', () => asServerRequest(async () => {
+            for (let i = 0; i < 2; i += 1) await users.readOne('u1', own);
+        }), 2],
+        ['a failed read', () => asTenantRequest(async () => {
+            for (let i = 0; i < 2; i += 1) await assert.rejects(users.readOne('gone', own), /no such user/);
+        }, 'gone'), 2],
+    ];
+    for (const [what, work, expected] of cases) assert.equal(await asked(work), expected, what);
 });

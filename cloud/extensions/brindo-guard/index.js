@@ -35,6 +35,8 @@
 // The plain rights per role are the permissions made by schema/rights.mjs.
 
 import { useBus } from '@directus/api/bus/index';
+import { useCache as usePermissionCache } from '@directus/api/permissions/cache';
+import { UsersService } from '@directus/api/services/users';
 import { validateAccess } from '@directus/api/permissions/modules/validate-access/validate-access';
 import { getAccountabilityForToken } from '@directus/api/utils/get-accountability-for-token';
 import { getWebSocketController } from '@directus/api/websocket/controllers/index';
@@ -44,10 +46,12 @@ import { useEnv } from '@directus/env';
 import { ForbiddenError, InternalServerError, InvalidPayloadError, InvalidQueryError, isDirectusError } from '@directus/errors';
 import bytes from 'bytes';
 
+import { callerRowsChanged, readCallerRowOnce } from '../../lib/caller-row.mjs';
 import { isUuid } from '../../lib/engine.mjs';
 import { MAX_DEPTH, boundSocketMessages, deferJsonBodies } from '../../lib/input-bounds.mjs';
 import { ensureCounters, nextOrderNumber, shopDay } from '../../lib/ledger.mjs';
 import { orderNamed, saleErrorOf } from '../../lib/sale-rules.mjs';
+import { keepPermissionsNear } from '../../lib/permission-cache.mjs';
 import { writeStatementsWhole } from '../../lib/pg-writes.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
 import { prepareSchema } from '../../lib/schema-steps.mjs';
@@ -438,6 +442,8 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     keepStatementsPrepared(database);
     writeStatementsWhole(database);
     makeTokenKeysOnce();
+    keepPermissionsNear(usePermissionCache());
+    readCallerRowOnce(UsersService);
     boundSubscriptions(SubscribeHandler, WebSocketError);
     newsForOwnShops(SubscribeHandler, { database, getSchema, logger });
     readBesideWriter(database);
@@ -494,6 +500,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     const forgetUsers = () => {
         usersWritten();
         usersChanged();
+        callerRowsChanged();
     };
     bus.subscribe(USERS_WRITTEN, forgetUsers).catch((error) => logger.error(error));
     for (const event of ['users.create', 'users.update', 'users.delete']) {
@@ -503,6 +510,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
         });
         action(event, () => {
             usersChanged();
+            callerRowsChanged();
             bus.publish(USERS_WRITTEN, {}).catch((error) => logger.warn(error));
         });
     }

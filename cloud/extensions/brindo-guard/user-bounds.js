@@ -164,7 +164,7 @@ export function countSignedIn(req, res, next) {
     // The request goes on with its statements bounded as a shop's user's, or unbounded as the
     // server administrator's (lib/statement-bounds.mjs).
     const admin = req.accountability?.admin === true;
-    const go = user ? () => asTenantRequest(next) : admin ? () => asServerRequest(next) : next;
+    const go = user ? () => asTenantRequest(next, user) : admin ? () => asServerRequest(next) : next;
     if (counted?.user === user) return go();
     counted?.leave();
     req[COUNTED] = undefined;
