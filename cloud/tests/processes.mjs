@@ -311,6 +311,27 @@ test('while the shared store does not answer, requests and sign-ins are answered
     assert.deepEqual([restartsOf(1), restartsOf(2)], restarts);
 });
 
+test('processes started while the shared store pauses come up once it answers', { skip: several }, async () => {
+    const redis = Number(readFileSync(join(runDir, 'redis.pid'), 'utf8'));
+    const restarts = [restartsOf(1), restartsOf(2)];
+    const killed = [pidOf(1), pidOf(2)];
+    // Long enough for both to start again and reach the store, short of the supervisor's three
+    // unanswered checks of Redis.
+    process.kill(redis, 'SIGSTOP');
+    try {
+        for (const pid of killed) process.kill(pid, 'SIGKILL');
+        await pause(8000);
+    } finally {
+        process.kill(redis, 'SIGCONT');
+    }
+    for (const i of [1, 2])
+        await until(async () => pidOf(i) && pidOf(i) !== killed[i - 1] && (await healthy(i)), `process ${i} answers`, 90000, 250);
+    // Each started again once, for the kill alone.
+    const added = [1, 2].map((i) => restartsOf(i).slice(restarts[i - 1].length).trim().split('\n'));
+    assert.deepEqual(added.map((lines) => lines.map((line) => line.split(' ')[1])), [['exit'], ['exit']], added.join(' | '));
+    assert.deepEqual(added.map((lines) => lines[0].split(' ')[2]), ['137', '137']);
+});
+
 test('a till whose process dies moves to another and hears every change from then on', { skip: several }, async () => {
     const shop = tenant('tills');
     const owner = await session(userOf('tills', 'owner'));

@@ -56,6 +56,7 @@ import { writeStatementsWhole } from '../../lib/pg-writes.mjs';
 import { keepSchemaParsed } from '../../lib/schema-cache.mjs';
 import { prepareSchema } from '../../lib/schema-steps.mjs';
 import { readBesideWriter } from '../../lib/sqlite-reader.mjs';
+import { hearUnheardStoreFailures } from '../../lib/store-failures.mjs';
 import { boundTenantStatements, tooLongOf } from '../../lib/statement-bounds.mjs';
 import { keepStatementsPrepared } from '../../lib/sqlite-statements.mjs';
 import { refused } from '../../lib/tenancy.mjs';
@@ -86,7 +87,7 @@ import {
 } from './user-bounds.js';
 import { installWriteGates } from './write-gates.js';
 import { newsForOwnShops, usersChanged } from './realtime-news.js';
-import { askRetryAfterRefusals, hashPasswordsAhead, installSignInBounds, refuseCrowdEarly, storeFailed } from './sign-in-bounds.js';
+import { askRetryAfterRefusals, hashPasswordsAhead, installSignInBounds, refuseCrowdEarly } from './sign-in-bounds.js';
 
 const USERS_WRITTEN = 'brindo.users-written';
 
@@ -538,11 +539,9 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
     action('server.start', ({ server }) => refuseCrowdEarly(server));
     // A command of the shared store that failed (Redis not answering in time) where the server
     // left its promise unheard ends no process, and every shop's requests with it; anything
-    // else unheard still does.
-    process.on('unhandledRejection', (reason) => {
-        if (!storeFailed(reason)) throw reason;
-        logger.warn(reason, 'a command of the shared store failed unheard');
-    });
+    // else unheard still does. (Heard from before the server loads where it starts through
+    // lib/server-start.mjs.)
+    hearUnheardStoreFailures((reason) => logger.warn(reason, 'a command of the shared store failed unheard'));
     // Its supervisor asks whether it is alive over the channel it gave it (tools/supervise.mjs):
     // answered from the event loop alone, however busy the database or the requests' queues.
     action('server.start', () => {

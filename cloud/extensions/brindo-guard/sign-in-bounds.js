@@ -58,7 +58,8 @@ import {
     WaitedTooLong,
 } from '../../lib/sign-in-bounds.mjs';
 import { SharedFairTurns, SharedLiveSessions, SharedSignInPlaces } from '../../lib/shared-bounds.mjs';
-import { sharedPlaces, StoreUnavailable } from '../../lib/shared-places.mjs';
+import { sharedPlaces } from '../../lib/shared-places.mjs';
+import { storeFailed } from '../../lib/store-failures.mjs';
 import { onRequestEnd } from './user-bounds.js';
 
 const SignInsInFlight = createError(
@@ -183,12 +184,8 @@ const Unavailable = createError(
 
 // Refusals of password work carry the wait the caller is asked for; so does a request the
 // shared store of the server's processes could not count (its Redis unreachable).
-// The server's own clients of that store (its rate limiter, its locks) fail the same way.
-export const storeFailed = (error) =>
-    error instanceof StoreUnavailable || error?.cause instanceof StoreUnavailable ||
-    (error instanceof Error &&
-        (error.name === 'MaxRetriesPerRequestError' || ['Command timed out', 'Connection is closed.'].includes(error.message)));
-
+// The server's own clients of that store (its rate limiter, its locks) fail the same way
+// (lib/store-failures.mjs).
 export function askRetryAfterRefusals(app) {
     app.use((error, _req, res, next) => {
         const unavailable = storeFailed(error);
