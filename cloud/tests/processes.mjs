@@ -332,6 +332,24 @@ test('processes started while the shared store pauses come up once it answers', 
     assert.deepEqual(added.map((lines) => lines[0].split(' ')[2]), ['137', '137']);
 });
 
+test('a process starts again though a count of the schema\'s preparers was left raised', { skip: several }, async () => {
+    // A count the store raised after its command had timed out has no one to lower it; each
+    // process would then wait out the others' preparing of the schema that never comes.
+    const store = await sharedStore();
+    await store.connect();
+    try {
+        await store.set('directus:lock:schemaCache--preparing', '5');
+    } finally {
+        store.disconnect();
+    }
+    const restarts = restartsOf(1);
+    const killed = pidOf(1);
+    process.kill(killed, 'SIGKILL');
+    await until(async () => pidOf(1) && pidOf(1) !== killed && (await healthy(1)), 'process 1 answers', 90000, 250);
+    const added = restartsOf(1).slice(restarts.length).trim().split('\n');
+    assert.deepEqual(added.map((line) => line.split(' ').slice(1, 3).join(' ')), ['exit 137'], added.join(' | '));
+});
+
 test('a till whose process dies moves to another and hears every change from then on', { skip: several }, async () => {
     const shop = tenant('tills');
     const owner = await session(userOf('tills', 'owner'));
