@@ -193,8 +193,9 @@ export class SharedLiveSessions {
     }
 }
 
-// As FairTurns, over every process. How many run at once (`atOnce`), and how many of the others
-// run or wait (`kept`, when set), are counted in the shared store, and those counts are what let
+// As FairTurns, over every process. How many run at once (`atOnce`), how many of the others run
+// (`othersAtOnce`, when set), and how many of them run or wait (`kept`, when set), are counted in
+// the shared store, and those counts are what let
 // work in or refuse it. A lane that goes first and waits leaves a mark there (living as a place
 // does, so a dead process's lapses) that keeps every process from starting the others' work
 // meanwhile. Which waiting work goes next is otherwise chosen by each process among its own
@@ -213,6 +214,7 @@ export class SharedFairTurns extends FairTurns {
         this.store = store;
         this.pumping = false;
         this.lineFull = false; // as the shared count last answered
+        this.arrived = null; // wakes the pump when a lane that goes first comes to wait here
     }
 
     get full() {
@@ -264,6 +266,7 @@ export class SharedFairTurns extends FairTurns {
                 const queue = lanes.get(name);
                 if (queue) queue.push(entry);
                 else lanes.set(name, [entry]);
+                if (goesFirst) this.arrived?.();
                 this.pump();
             });
         });
@@ -272,6 +275,11 @@ export class SharedFairTurns extends FairTurns {
     // The marks of the lanes that go first waiting, in every process.
     get marks() {
         return `${this.name}-first`;
+    }
+
+    // The others' work running, in every process.
+    get othersCount() {
+        return `${this.name}-others`;
     }
 
     unmark(entry) {
@@ -292,7 +300,7 @@ export class SharedFairTurns extends FairTurns {
         this.pumping = true;
         try {
             while (this.waiting > 0) {
-                const { atOnce, strangerWaitMs } = this.limits();
+                const { atOnce, othersAtOnce, strangerWaitMs } = this.limits();
                 let lanes = this.first;
                 let chosen = this.choose(lanes);
                 if (!chosen) {
@@ -311,6 +319,7 @@ export class SharedFairTurns extends FairTurns {
                 }
                 // (A part of weight and limit 0: taken only while no mark is.)
                 const parts = entry.goesFirst ? [[this.name, atOnce]] : [[this.name, atOnce], [this.marks, 0, 0]];
+                if (!entry.goesFirst && othersAtOnce !== undefined) parts.push([this.othersCount, othersAtOnce]);
                 let lease;
                 try {
                     lease = await this.store.take(parts, { watched: true });
@@ -330,8 +339,16 @@ export class SharedFairTurns extends FairTurns {
                     break;
                 }
                 if (!lease) {
-                    // Until a place of the running work, or a mark, is given back (or a poll's time).
-                    await Promise.race([this.store.nextFreed(this.name), this.store.nextFreed(this.marks)]);
+                    // (A lane that goes first came meanwhile: its turn is asked for at once.)
+                    if (!entry.goesFirst && this.choose(this.first)) continue;
+                    // Until a place of the running work, or a mark, is given back (or a poll's time),
+                    // or a lane that goes first comes here, which may start while the others wait
+                    // for their share.
+                    const arrived = new Promise((resolve) => {
+                        this.arrived = resolve;
+                    });
+                    await Promise.race([this.store.nextFreed(this.name), this.store.nextFreed(this.marks), arrived]);
+                    this.arrived = null;
                     continue;
                 }
                 // (Out of line meanwhile: its wait ended, or its place was given to another.)

@@ -13,7 +13,7 @@
 //   answered 429 at once. So a crowd from one address or fifty waits behind itself, holding
 //   little, and a new address, or a crowd of real sign-ins from one, is slow rather than refused;
 // - at most `CHECKS_AT_ONCE` password checks run at once, the known first, strangers by address as
-//   above;
+//   above and only a share of them (`strangersChecksAtOnce`), so the known never wait for one;
 // - a stranger waits at most `STRANGER_WAIT_MS` from its arrival, for its turn and its check
 //   together; past it, it is answered 429 unrun, well within what the application waits for an
 //   answer (20 s);
@@ -34,6 +34,10 @@ export const READ_CORES = 2;
 // and at least two.
 export const checksAtOnce = (cores) => Math.max(2, Math.floor((cores - READ_CORES) / CHECK_THREADS));
 export const CHECKS_AT_ONCE = checksAtOnce(availableParallelism());
+// Strangers' checks that run at once, of `atOnce`: half, so a known caller always finds a check
+// free and hers runs beside fewer (argon2's checks are memory-bound and slow each other down),
+// and a flood still takes its turns; at least one, so strangers always get on.
+export const strangersChecksAtOnce = (atOnce) => Math.max(1, Math.ceil(atOnce / 2));
 // libuv's worker threads kept for SQLite's statements and file work beside the checks' (each
 // check holds one while it runs): scripts/cloud-peer sizes the pool to both.
 export const READ_THREADS = 6;
@@ -77,15 +81,17 @@ export class WaitedTooLong extends Error {}
 // counted with those of the last `strangerWaitMs` worth half), of those the one whose last turn
 // is longest past, so a lane that keeps asking waits behind one that asks now and then. Work of
 // a key runs at most `perKey` at once.
+// Of the others' work, at most `othersAtOnce` runs at once (all of `atOnce` when unset).
 // Work of the others that waited `strangerWaitMs` since it came is refused (WaitedTooLong) then.
 // The others' work running and in line is at most `kept`: past it, a newcomer takes the place in
 // line of the newest of a lane that holds more than its own would, or is refused at once.
 export class FairTurns {
-    // limits() answers {atOnce, strangerWaitMs, perKey, kept}.
+    // limits() answers {atOnce, othersAtOnce, strangerWaitMs, perKey, kept}.
     constructor(limits, now = () => performance.now()) {
         this.limits = limits;
         this.now = now;
         this.running = 0;
+        this.othersRunning = 0;
         this.runningByKey = new Map();
         this.heldByLane = new Map(); // the others' work running and in line, by lane
         this.first = new Map(); // lane -> [entry, ...], in turn order
@@ -105,7 +111,7 @@ export class FairTurns {
                 start: () => this.start(entry, work, resolve, reject),
             };
             this.ask(name);
-            if (this.running < this.limits().atOnce && this.mayStart(entry)) {
+            if (this.running < this.limits().atOnce && this.mayStart(entry) && (goesFirst || this.othersMayStart)) {
                 this.hadTurn(name);
                 this.hold(entry, 1);
                 entry.start();
@@ -137,6 +143,12 @@ export class FairTurns {
 
     holds(lane) {
         return this.heldByLane.get(String(lane)) ?? 0;
+    }
+
+    // Whether the others' work holds less than its share of `atOnce`.
+    get othersMayStart() {
+        const { atOnce, othersAtOnce = atOnce } = this.limits();
+        return this.othersRunning < othersAtOnce;
     }
 
     mayStart(entry) {
@@ -171,6 +183,7 @@ export class FairTurns {
     start(entry, work, resolve, reject) {
         clearTimeout(entry.timer);
         this.running += 1;
+        if (!entry.goesFirst) this.othersRunning += 1;
         const { key } = entry;
         if (key !== null) this.runningByKey.set(key, (this.runningByKey.get(key) ?? 0) + 1);
         let outcome;
@@ -182,6 +195,7 @@ export class FairTurns {
         outcome
             .finally(() => {
                 this.running -= 1;
+                if (!entry.goesFirst) this.othersRunning -= 1;
                 this.hold(entry, -1);
                 if (key !== null) {
                     const n = this.runningByKey.get(key) - 1;
@@ -280,7 +294,7 @@ export class FairTurns {
     next() {
         const { atOnce, strangerWaitMs } = this.limits();
         while (this.running < atOnce) {
-            const entry = this.take(this.first) ?? this.take(this.others);
+            const entry = this.take(this.first) ?? (this.othersMayStart ? this.take(this.others) : null);
             if (!entry) return;
             if (!entry.goesFirst) {
                 clearTimeout(entry.timer);

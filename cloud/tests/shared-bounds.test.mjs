@@ -281,6 +281,42 @@ describe('the guard\'s bounds over the processes of a server', { skip: noRedis }
                 assert.deepEqual(await Promise.all(runs), ['s1', 's2', 'k', 's3']);
             });
 
+            test('strangers never hold more than their share of the checks, and a known caller starts at '
+                + 'once while they hold it', async () => {
+                const next = boundsOf(server).checks(() => ({ atOnce: 4, othersAtOnce: 2, strangerWaitMs: 60_000 }));
+                const running = new Set();
+                let mostStrangers = 0;
+                const ends = new Map();
+                const check = (name) => () => {
+                    running.add(name);
+                    mostStrangers = Math.max(mostStrangers, [...running].filter((n) => n.startsWith('s')).length);
+                    return new Promise((resolve) => ends.set(name, () => {
+                        running.delete(name);
+                        resolve(name);
+                    }));
+                };
+                const runs = ['s1', 's2', 's3', 's4', 's5'].map((name) => next().run(name, check(name)));
+                await until(() => running.size >= 2, 'strangers\' checks running');
+                await settle(300);
+                assert.equal(running.size, 2, 'no more strangers than their share');
+                // Whichever process each comes to, with no check ending meanwhile.
+                runs.push(next().run('k1', check('k1'), { goesFirst: true }));
+                runs.push(next().run('k2', check('k2'), { goesFirst: true }));
+                await until(() => running.has('k1') && running.has('k2'), 'the known callers\' checks running', 2000);
+                // A stranger's check that ends gives its place to the next stranger only.
+                const [first] = [...running];
+                ends.get(first)();
+                await until(() => running.size === 4, 'the next stranger\'s check running');
+                await settle(300);
+                assert.equal(running.size, 4);
+                while (ends.size < 7 || running.size > 0) {
+                    for (const name of running) ends.get(name)();
+                    await settle(50);
+                }
+                assert.deepEqual(await Promise.all(runs), ['s1', 's2', 's3', 's4', 's5', 'k1', 'k2']);
+                assert.equal(mostStrangers, 2);
+            });
+
             test('a sign-in\'s place: a stranger\'s bounded per address; a known pair and a live session '
                 + 'have rooms of their own, known to every process', async () => {
                 const bounds = boundsOf(server);

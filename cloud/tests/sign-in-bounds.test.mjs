@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { checksAtOnce, FairTurns, LiveSessions, SignInPlaces, WaitedTooLong } from '../lib/sign-in-bounds.mjs';
+import { checksAtOnce, FairTurns, strangersChecksAtOnce, LiveSessions, SignInPlaces, WaitedTooLong } from '../lib/sign-in-bounds.mjs';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -168,6 +168,10 @@ test('a stranger waits no longer than its time from when it came, and is refused
 
 test('checks at once: the cores left beside the reads, one thread each, at least two', () => {
     assert.deepEqual([2, 4, 8, 16, 32, 64].map(checksAtOnce), [2, 2, 6, 14, 30, 62]);
+});
+
+test('strangers\' share of the checks: half of them, rounded up, at least one', () => {
+    assert.deepEqual([1, 2, 3, 6, 7, 14].map(strangersChecksAtOnce), [1, 1, 2, 3, 4, 7]);
 });
 
 test('a stranger\'s place is bounded per address; a known pair has its own room, past it a stranger', () => {

@@ -2,7 +2,8 @@
 // - every password check of the server (a sign-in, a password set) runs in its turn, a few at
 //   once, on the worker threads left to them (scripts/cloud-peer sizes the pool so reads always
 //   have threads of their own): an address that signed that e-mail in lately first, strangers by
-//   turns of their address, a stranger that waited too long answered 429 unrun;
+//   turns of their address and only a share of the checks, a stranger that waited too long
+//   answered 429 unrun;
 // - a sign-in or a refresh takes its place before the server looks anything up: the known (a pair
 //   that signed in lately, a session handed out lately) in rooms of their own, going straight
 //   on; a stranger, past its address's bound or finding no place in the strangers' line, is
@@ -53,6 +54,7 @@ import {
     SignInPlaces,
     STRANGER_WAIT_MS,
     STRANGERS_KEPT,
+    strangersChecksAtOnce,
     TRUSTED_FOR_MS,
     TRUSTED_KEPT,
     WaitedTooLong,
@@ -73,7 +75,10 @@ const shared = sharedPlaces();
 // (libuv's default pool is 4).
 const CHECKS = Math.max(1, Math.min(checksAtOnce(availableParallelism()),
     Number(process.env.UV_THREADPOOL_SIZE || 4) - READ_THREADS));
-const checkLimits = () => ({ atOnce: CHECKS, strangerWaitMs: STRANGER_WAIT_MS });
+// Strangers hold only a share of them, so the known never wait for one.
+const checkLimits = () => ({
+    atOnce: CHECKS, othersAtOnce: strangersChecksAtOnce(CHECKS), strangerWaitMs: STRANGER_WAIT_MS,
+});
 const checks = shared ? new SharedFairTurns('password-checks', checkLimits, shared) : new FairTurns(checkLimits);
 // Strangers' sign-ins and refreshes, each from its look-up to its answer; those of one e-mail a
 // few at once.
