@@ -331,7 +331,9 @@ describe('password work on the server', { skip }, () => {
         // those let in take their turns among the strangers', a few of one e-mail at a time, each
         // holding its turn until it is answered.
         for (const [email, address] of [[real, '127.0.22.3'], [unknown, '127.0.22.5']]) {
-            const burst = await Promise.all(Array.from({ length: PER_ADDRESS + 8 }, () => one(email, address)));
+            // (Well past the places, so that more than those overlap on a slow machine too, and
+            // within the proxy's burst of sign-ins per address.)
+            const burst = await Promise.all(Array.from({ length: PER_ADDRESS + 24 }, () => one(email, address)));
             const refused = burst.filter((a) => a.status === 429);
             assert.ok(refused.length > 0, `${email}: none of ${burst.length} at once refused`);
             assert.ok(refused.every((a) => a.code === 'SIGN_INS_IN_FLIGHT'), JSON.stringify(refused[0]));
