@@ -310,6 +310,57 @@ describe('password work on the server', { skip }, () => {
         assert.ok(await signIn(kasir.email, kasir.password));
     });
 
+    test('another shop\'s writes stay prompt while the administrator creates users with passwords, 4 at once',
+        async () => {
+        const other = await session(userOf('other', 'owner'));
+        const write = async () => {
+            const startedAt = performance.now();
+            const created = await call(other.token, 'POST', '/items/Customers', { name: 'Pelanggan Sebelah' });
+            assert.equal(created.status, 200, created.text);
+            return performance.now() - startedAt;
+        };
+        const alone = [];
+        for (let i = 0; i < 9; i += 1) alone.push(await write());
+        const newAccount = (name, password = randomUUID()) => ({
+            email: `${name}-${randomUUID().slice(0, 8)}@uji.brindo.example.com`,
+            password,
+            role: accounts.roles.kasir,
+            status: 'active',
+        });
+        const createdAccounts = [];
+        const create = async (body) => {
+            const answer = await server.post('/users', body);
+            if (answer.status === 200) {
+                const rows = [answer.body.data].flat();
+                made.push(...rows.map((row) => (typeof row === 'object' ? row.id : row)));
+                createdAccounts.push(...[body].flat());
+            }
+            return answer;
+        };
+        let creating = true;
+        const answers = [];
+        // One account at a time, and two in one request.
+        const creators = Array.from({ length: 4 }, async (_, n) => {
+            while (creating) {
+                answers.push(await create(n % 2 ? newAccount('baru') : [newAccount('baru'), newAccount('baru')]));
+            }
+        });
+        await pause(300);
+        const writes = [];
+        const until = performance.now() + 5000;
+        while (performance.now() < until) writes.push(await write());
+        creating = false;
+        await Promise.all(creators);
+        assert.deepEqual(answers.filter((a) => a.status !== 200 && a.status !== 429).map((a) => a.text), []);
+        assert.ok(medianOf(writes) < medianOf(alone) + WRITE_MARGIN_MS,
+            `another shop's writes took ${medianOf(writes).toFixed(0)} ms median, ${medianOf(alone).toFixed(0)} ms alone`);
+        // Each signs in with her password; so does one whose password reads like a hash.
+        const hashLike = newAccount('mirip', '$argon2id$v=19$m=65536,t=3,p=4$c2FsdHNhbHQ$aGFzaGhhc2hoYXNo');
+        assert.equal((await create(hashLike)).status, 200);
+        for (const account of [createdAccounts[0], createdAccounts.at(-2), hashLike])
+            assert.ok(await signIn(account.email, account.password), account.email);
+    });
+
     test('reset requests naming a real e-mail are counted, and answered as for an unknown one', async () => {
         const real = userOf('defaults', 'owner').email;
         const unknown = 'tidak-terdaftar@awal.brindo.example.com';
