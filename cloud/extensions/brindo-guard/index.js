@@ -87,7 +87,7 @@ import {
 } from './user-bounds.js';
 import { installWriteGates } from './write-gates.js';
 import { newsForOwnShops, usersChanged } from './realtime-news.js';
-import { askRetryAfterRefusals, hashPasswordsAhead, installSignInBounds, refuseCrowdEarly } from './sign-in-bounds.js';
+import { askRetryAfterRefusals, hashCreatedPasswordsAhead, hashPasswordsAhead, installSignInBounds, refuseCrowdEarly } from './sign-in-bounds.js';
 
 const USERS_WRITTEN = 'brindo.users-written';
 
@@ -562,6 +562,7 @@ export default ({ action, filter, init }, { database, getSchema, logger }) => {
         app.use(countSignedIn);
         installRequestGate(app, { maxBodyBytes: bytes.parse(useEnv().MAX_PAYLOAD_SIZE ?? '1mb') });
         installSignInBounds(app, { database, getSchema, logger });
+        hashCreatedPasswordsAhead(app);
         installFullReadTurns(app, {
             callerOf: (accountability) => callerOf(accountability, database),
             inReadTurn,

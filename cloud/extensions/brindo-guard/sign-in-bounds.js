@@ -181,6 +181,30 @@ export function hashPasswordsAhead(filter) {
     });
 }
 
+// A user created with a password (the administrator's POST /users, one or many) is written in
+// one transaction with its hash step inside: the hashes are made here, after the body is read,
+// the caller's own turn, and the create only stores them. The server's password policy is
+// judged on the texts sent, as it would have been.
+const toHash = (row) => typeof row?.password === 'string' && row.password !== '';
+export function hashCreatedPasswordsAhead(app) {
+    app.post('/users', async (req, _res, next) => {
+        try {
+            const rows = [req.body].flat();
+            if (!rows.some(toHash)) return next();
+            const users = new UsersService({ schema: req.schema, accountability: req.accountability });
+            await users.checkPasswordPolicy(rows.filter(toHash).map((row) => row.password));
+            const userKey = String(req.accountability?.user ?? '');
+            const hashed = [];
+            for (const row of rows)
+                hashed.push(toHash(row) ? { ...row, password: await hashAhead(userKey, row.password) } : row);
+            req.body = Array.isArray(req.body) ? hashed : hashed[0];
+            return next();
+        } catch (error) {
+            return next(error);
+        }
+    });
+}
+
 const Unavailable = createError(
     'SERVICE_UNAVAILABLE',
     'The server cannot count this request now; send it again in a moment.',
