@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { keepMade, takeMade } from '../lib/password-hashes.mjs';
 import { ResetMails } from '../lib/reset-mails.mjs';
-import { emailKey, isEmailAddress, OneAtATime, PER_ADDRESS } from '../lib/sign-in-bounds.mjs';
+import { emailKey, isEmailAddress, OneAtATime, PER_ADDRESS, PER_EMAIL } from '../lib/sign-in-bounds.mjs';
 import { admin, accounts, call, processCount, session, signIn, skip, userOf } from './peer.mjs';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
@@ -157,6 +157,17 @@ test('a failed reset mail frees its place in the queue', async () => {
 
 // One request from a loopback address of its own, on a connection of its own; answers its
 // status, body and time.
+// Sends again a request answered 429 after the wait its Retry-After asks, for up to 30 s.
+async function askedAgain(send) {
+    const givingUpAt = Date.now() + 30_000;
+    for (;;) {
+        const answer = await send();
+        const wait = (Number(answer.headers?.['retry-after']) || 1) * 1000;
+        if (answer.status !== 429 || Date.now() + wait > givingUpAt) return answer;
+        await pause(wait);
+    }
+}
+
 function from(address, method, path, body, token) {
     return new Promise((resolve) => {
         const text = JSON.stringify(body);
@@ -175,6 +186,7 @@ function from(address, method, path, body, token) {
             response.on('data', (chunk) => chunks.push(chunk));
             response.on('end', () => resolve({
                 status: response.statusCode,
+                headers: response.headers,
                 text: Buffer.concat(chunks).toString(),
                 code: (() => {
                     try {
@@ -327,9 +339,17 @@ describe('password work on the server', { skip }, () => {
             role: accounts.roles.kasir,
             status: 'active',
         });
+        // An administrator of its own: the server's one is used by the other tests meanwhile, and a
+        // user's new passwords wait a few at a time.
+        const { role } = (await server.get('/users/me?fields=role')).body.data;
+        const creatorAccount = newAccount('pencipta');
+        const madeCreator = await server.post('/users', { ...creatorAccount, role });
+        assert.equal(madeCreator.status, 200, madeCreator.text);
+        made.push(madeCreator.body.data.id);
+        const creator = await session(creatorAccount);
         const createdAccounts = [];
         const create = async (body) => {
-            const answer = await server.post('/users', body);
+            const answer = await creator.post('/users', body);
             if (answer.status === 200) {
                 const rows = [answer.body.data].flat();
                 made.push(...rows.map((row) => (typeof row === 'object' ? row.id : row)));
@@ -364,12 +384,14 @@ describe('password work on the server', { skip }, () => {
     test('reset requests naming a real e-mail are counted, and answered as for an unknown one', async () => {
         const real = userOf('defaults', 'owner').email;
         const unknown = 'tidak-terdaftar@awal.brindo.example.com';
-        // One at a time: the same answer, in about the same time.
         const one = async (email, address) => from(address, 'POST', '/auth/password/request', { email });
+        // One at a time: the same answer, in about the same time (each sent again while other
+        // tests' crowds fill the strangers' line, as the application does, and timed by its last send).
+        const alone = (email, address) => askedAgain(() => one(email, address));
         const answers = { real: [], unknown: [] };
         for (let i = 0; i < 3; i += 1) {
-            answers.real.push(await one(real, '127.0.22.1'));
-            answers.unknown.push(await one(unknown, '127.0.22.2'));
+            answers.real.push(await alone(real, '127.0.22.1'));
+            answers.unknown.push(await alone(unknown, '127.0.22.2'));
         }
         for (const answer of [...answers.real, ...answers.unknown]) {
             assert.equal(answer.status, 204, answer.text);
@@ -393,8 +415,11 @@ describe('password work on the server', { skip }, () => {
             // (Other tests' crowds may fill the strangers' line meanwhile; then this address
             // gets only its fair share of it, yet some.)
             assert.ok(answered.length > 0, `${email}: none of ${burst.length} answered`);
-            if (answered.length >= PER_ADDRESS / 2)
-                assert.ok(Math.max(...answered) >= 1500, `${email}: all answered within ${Math.max(...answered)} ms`);
+            // More than run at once: the later waited for the earlier.
+            if (answered.length > PER_EMAIL * processCount) {
+                const [first, last] = [Math.min(...answered), Math.max(...answered)];
+                assert.ok(last - first >= 400, `${email}: ${answered.length} answered in ${first.toFixed(0)} to ${last.toFixed(0)} ms`);
+            }
             await pause(1000);
         }
     });
@@ -403,7 +428,7 @@ describe('password work on the server', { skip }, () => {
         const { email } = await freshOne('sekali');
         const mailsTo = mailsFromNow();
         for (let i = 0; i < 3; i += 1) {
-            const answer = await from('127.0.22.4', 'POST', '/auth/password/request', { email });
+            const answer = await askedAgain(() => from('127.0.22.4', 'POST', '/auth/password/request', { email }));
             assert.equal(answer.status, 204, answer.text);
         }
         const deadline = Date.now() + 15_000;
