@@ -322,6 +322,14 @@ describe('password work on the server', { skip }, () => {
         assert.ok(await signIn(kasir.email, kasir.password));
     });
 
+    test('a caller who may not create users is refused before any password she sends is hashed', async () => {
+        // More at once than one caller's new passwords may wait: hashed first, some would be 429.
+        const answers = await Promise.all(Array.from({ length: 12 }, () => call(null, 'POST', '/users', {
+            email: `bukan-${randomUUID().slice(0, 8)}@uji.brindo.example.com`, password: randomUUID(),
+        })));
+        assert.deepEqual([...new Set(answers.map((a) => a.status))], [403], answers.map((a) => a.text).join(' | '));
+    });
+
     test('another shop\'s writes stay prompt while the administrator creates users with passwords, 4 at once',
         async () => {
         const other = await session(userOf('other', 'owner'));
