@@ -23,6 +23,11 @@ const cloudPeer = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'scr
 const pidIn = (name) => Number(readFileSync(join(runDir, name), 'utf8'));
 const serverPid = () => pidIn('server.pid');
 const status = () => execFileSync(cloudPeer, ['status', 'test'], { encoding: 'utf8' });
+// The first process's restarts before these tests (other tests on this server may have killed it).
+const restartsBefore = skip ? 0 : Number(/^(?:process 1 )?restarted ([0-9]+) time/m.exec(status())?.[1] ?? 0);
+// Its line in "status" once restarted `n` more times, the last for `why`.
+const restartedAgain = (n, why) => new RegExp(
+    `\\n(process 1 )?restarted ${restartsBefore + n} times? \\(last at .*, after ${why}\\)\\n(process [0-9]+ restarted .*\\n)*$`);
 const restartLines = () => {
     try {
         return readFileSync(join(runDir, 'restarts'), 'utf8');
@@ -111,7 +116,8 @@ test('a server that dies is started again, every answered write kept', { skip },
         const row = await again.get(`/items/Customers/${id}?fields=name`);
         assert.equal(row.body?.data?.name, names[i], row.text);
     }
-    assert.match(status(), /^running http:\/\/127\.0\.0\.1:[0-9]+\n(process 1 )?restarted 1 time \(last at .*, after exit status 137\)\n(process [0-9]+ restarted .*\n)*$/);
+    assert.match(status(), /^running http:\/\/127\.0\.0\.1:[0-9]+\n/);
+    assert.match(status(), restartedAgain(1, 'exit status 137'));
 });
 
 test('watching the server starts no process', { skip }, async () => {
@@ -191,7 +197,7 @@ test('a server that stops answering is started again within half a minute', { sk
     process.kill(stuck, 'SIGSTOP');
     // (Half a minute and the time a loaded machine takes to start the server.)
     assert.ok(await answersAgain(stuck, 45000), 'the server did not answer again within 45 s');
-    assert.match(status(), /\n(process 1 )?restarted 2 times \(last at .*, after [0-9]+ health checks in a row went unanswered\)\n(process [0-9]+ restarted .*\n)*$/);
+    assert.match(status(), restartedAgain(2, '[0-9]+ health checks in a row went unanswered'));
     const owner = await session(userOf('demo', 'owner'));
     assert.equal((await owner.get('/items/Customers?limit=1&fields=id')).status, 200);
 });
