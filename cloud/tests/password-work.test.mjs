@@ -157,6 +157,14 @@ test('a failed reset mail frees its place in the queue', async () => {
 
 // One request from a loopback address of its own, on a connection of its own; answers its
 // status, body and time.
+// One of another shop's writes, timed.
+async function timedWrite(token) {
+    const startedAt = performance.now();
+    const created = await call(token, 'POST', '/items/Customers', { name: 'Pelanggan Sebelah' });
+    assert.equal(created.status, 200, created.text);
+    return performance.now() - startedAt;
+}
+
 // Sends again a request answered 429 after the wait its Retry-After asks, for up to 30 s.
 async function askedAgain(send) {
     const givingUpAt = Date.now() + 30_000;
@@ -278,12 +286,7 @@ describe('password work on the server', { skip }, () => {
             await signIn(owner.email, owner.password);
             return performance.now() - startedAt;
         };
-        const write = async () => {
-            const startedAt = performance.now();
-            const created = await call(other.token, 'POST', '/items/Customers', { name: 'Pelanggan Sebelah' });
-            assert.equal(created.status, 200, created.text);
-            return performance.now() - startedAt;
-        };
+        const write = () => timedWrite(other.token);
         // The same writes with nothing of hers on the way: what this machine gives them now.
         const alone = [];
         for (let i = 0; i < 9; i += 1) alone.push(await write());
@@ -333,12 +336,7 @@ describe('password work on the server', { skip }, () => {
     test('another shop\'s writes stay prompt while the administrator creates users with passwords, 4 at once',
         async () => {
         const other = await session(userOf('other', 'owner'));
-        const write = async () => {
-            const startedAt = performance.now();
-            const created = await call(other.token, 'POST', '/items/Customers', { name: 'Pelanggan Sebelah' });
-            assert.equal(created.status, 200, created.text);
-            return performance.now() - startedAt;
-        };
+        const write = () => timedWrite(other.token);
         const alone = [];
         for (let i = 0; i < 9; i += 1) alone.push(await write());
         const newAccount = (name, password = randomUUID()) => ({

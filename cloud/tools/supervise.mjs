@@ -32,9 +32,9 @@
 import { spawn } from 'node:child_process';
 import { appendFileSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
-import net from 'node:net';
 import { constants } from 'node:os';
 import { fileURLToPath } from 'node:url';
+import { storeAnswers } from '../lib/store-failures.mjs';
 
 export const CHECK_EVERY_MS = 5000;
 export const CHECK_TIMEOUT_MS = 4000;
@@ -93,19 +93,7 @@ export function answers(url, ms) {
 // Whether the Redis server at `address` ("redis://host:port") answers a PING within `ms`.
 export function redisAnswers(address, ms) {
     const { hostname, port } = new URL(address);
-    return new Promise((resolve) => {
-        const socket = net.connect({ host: hostname, port: Number(port) });
-        const done = (answered) => {
-            clearTimeout(timer);
-            socket.destroy();
-            resolve(answered);
-        };
-        const timer = setTimeout(() => done(false), ms);
-        socket.once('connect', () => socket.write('PING\r\n'));
-        socket.once('data', () => done(true));
-        socket.once('error', () => done(false));
-        socket.once('close', () => done(false));
-    });
+    return storeAnswers(hostname, Number(port), ms);
 }
 
 function asked(alive, ms) {
